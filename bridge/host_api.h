@@ -1,0 +1,126 @@
+// The host runtime's entry points, looked up by name through the resolver the
+// host hands to REALPluginMain.
+//
+// QVZ_HOST_ENTRIES is the one list of entries: the names, the function types,
+// the cache slots and the call wrappers below all come from it. The first two
+// are asked for directly at start-up; the others are cached on first use, an
+// empty slot is asked for again next time, and a missing entry turns the call
+// into a no-op giving 0, nil or false.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+#include "bridge/class_records.h"
+
+namespace qvz {
+
+using HostObject = void*;
+using HostString = void*;
+using TextEncodingCode = std::uint32_t;
+using HostResolverFunction = void* (*)(const char* entryName);
+
+// X(name, result, parameters)
+#define QVZ_HOST_ENTRIES(X)                                                                                          \
+  X(REALGetRBVersion, double, ())                                                                                    \
+  X(RegisterPluginVersion, void, (std::int32_t recordVersion))                                                       \
+  X(PluginRegisterClass, void, (ClassDefinition * definition))                                                       \
+  X(PluginNewInstance, HostObject, (const char* className))                                                          \
+  X(REALSetPropValueString, bool, (HostObject object, const char* property, HostString value))                       \
+  X(REALSetPropValueInteger, bool, (HostObject object, const char* property, std::int64_t value))                    \
+  X(RuntimeRaiseException, void, (HostObject exception))                                                             \
+  X(REALBuildString, HostString, (const void* bytes, std::int32_t byteCount))                                        \
+  X(REALBuildStringWithEncoding, HostString, (const void* bytes, std::int32_t byteCount, TextEncodingCode encoding)) \
+  X(REALConvertString, HostString, (HostString text, TextEncodingCode encoding))                                     \
+  X(REALSetStringEncoding, void, (HostString text, TextEncodingCode encoding))                                       \
+  X(REALUnlockObject, void, (HostObject object))                                                                     \
+  X(REALUnlockString, void, (HostString text))
+
+enum class HostEntry : std::size_t {
+#define QVZ_ENTRY_ENUM(name, result, parameters) name,
+  QVZ_HOST_ENTRIES(QVZ_ENTRY_ENUM)
+#undef QVZ_ENTRY_ENUM
+};
+
+inline constexpr const char* kHostEntryNames[] = {
+#define QVZ_ENTRY_NAME(name, result, parameters) #name,
+    QVZ_HOST_ENTRIES(QVZ_ENTRY_NAME)
+#undef QVZ_ENTRY_NAME
+};
+inline constexpr std::size_t kHostEntryCount = std::size(kHostEntryNames);
+
+constexpr const char* HostEntryName(HostEntry entry) noexcept {
+  return kHostEntryNames[static_cast<std::size_t>(entry)];
+}
+
+// Function type of each entry, as host_entry_type::name.
+namespace host_entry_type {
+#define QVZ_ENTRY_TYPE(name, result, parameters) using name = result(*) parameters;
+QVZ_HOST_ENTRIES(QVZ_ENTRY_TYPE)
+#undef QVZ_ENTRY_TYPE
+}  // namespace host_entry_type
+
+template <HostEntry E>
+struct HostEntryTraits;
+#define QVZ_ENTRY_TRAITS(name, result, parameters) \
+  template <>                                      \
+  struct HostEntryTraits<HostEntry::name> {        \
+    using Function = host_entry_type::name;        \
+  };
+QVZ_HOST_ENTRIES(QVZ_ENTRY_TRAITS)
+#undef QVZ_ENTRY_TRAITS
+
+// The resolver the host gave REALPluginMain; 0 before start-up.
+extern HostResolverFunction HostResolver;
+
+// Cache slots, one per entry (the two start-up entries never use theirs).
+// Any thread the host uses may fill a slot, hence relaxed atomics.
+extern std::atomic<void*> HostEntrySlots[kHostEntryCount];
+
+// Empties every cache slot, so the next use asks the resolver again.
+void ResetHostEntryCache() noexcept;
+
+// Asks the resolver directly, bypassing the cache; 0 when absent.
+void* ResolveHostEntry(HostEntry entry) noexcept;
+
+// The cached entry, or 0 when the host does not offer it (asked again next time).
+template <HostEntry E>
+typename HostEntryTraits<E>::Function CachedHostEntry() noexcept {
+  auto& slot = HostEntrySlots[static_cast<std::size_t>(E)];
+  void* address = slot.load(std::memory_order_relaxed);
+  if (address == nullptr) {
+    address = ResolveHostEntry(E);
+    if (address == nullptr) return nullptr;
+    slot.store(address, std::memory_order_relaxed);
+  }
+  return reinterpret_cast<typename HostEntryTraits<E>::Function>(address);
+}
+
+// Calls a cached entry; a missing entry gives the result type's zero value.
+// Not noexcept: a C++ exception out of the host reaches the text bridge's guard.
+template <HostEntry E, typename... A>
+auto CallHost(A... arguments) {
+  using Function = typename HostEntryTraits<E>::Function;
+  using Result = std::invoke_result_t<Function, A...>;
+  Function function = CachedHostEntry<E>();
+  if constexpr (std::is_void_v<Result>) {
+    if (function != nullptr) function(arguments...);
+  } else {
+    return function != nullptr ? function(arguments...) : Result{};
+  }
+}
+
+// Wrappers named as the host names its entries: host::REALUnlockString(s).
+namespace host {
+#define QVZ_ENTRY_WRAPPER(name, result, parameters) \
+  template <typename... A>                          \
+  inline result name(A... arguments) {              \
+    return CallHost<HostEntry::name>(arguments...); \
+  }
+QVZ_HOST_ENTRIES(QVZ_ENTRY_WRAPPER)
+#undef QVZ_ENTRY_WRAPPER
+}  // namespace host
+
+}  // namespace qvz

@@ -1,0 +1,20 @@
+// Everything that differs between Windows and the other systems.
+#pragma once
+
+#include <cstddef>
+
+namespace qvz::platform {
+
+// Hands one finished trace line to the debugger output (no line end in `line`).
+void WriteDebuggerLine(const char* line) noexcept;
+
+// A zero-filled block of `size` bytes, or null; released by ReleaseZeroed.
+void* AllocateZeroed(std::size_t size) noexcept;
+void ReleaseZeroed(void* block) noexcept;
+
+// Test seam: replaces the allocator behind AllocateZeroed (null restores it).
+// A replacement returns null or a block that ReleaseZeroed can free.
+using ZeroedAllocator = void* (*)(std::size_t size);
+void SetZeroedAllocatorForTesting(ZeroedAllocator allocator) noexcept;
+
+}  // namespace qvz::platform

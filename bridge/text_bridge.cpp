@@ -1,0 +1,149 @@
+#include "bridge/text_bridge.h"
+
+#include <cstring>
+#include <memory>
+
+#include "bridge/debug_trace.h"
+#include "bridge/exception_bridge.h"
+#include "bridge/platform.h"
+#include "bridge/plugin_entry.h"
+
+namespace qvz {
+namespace {
+
+bool IsPureASCII(const unsigned char* bytes, std::int64_t byteCount) noexcept {
+  unsigned char seen = 0;
+  for (std::int64_t i = 0; i < byteCount; ++i) seen |= bytes[i];
+  return seen <= 0x7F;
+}
+
+HostString GeneralBuild(const void* bytes, std::int32_t byteCount, TextEncodingCode encoding) {
+  if (HostVersion >= kHost2012_0) return host::REALBuildStringWithEncoding(bytes, byteCount, encoding);
+  HostString built = host::REALBuildString(bytes, byteCount);
+  if (built != nullptr) host::REALSetStringEncoding(built, encoding);
+  return built;
+}
+
+// Builds `bytes` as a string in `from`, then has the host convert it to UTF-8.
+HostString BuildThenConvertToUTF8(const void* bytes, std::int32_t byteCount, TextEncodingCode from) {
+  HostString built = host::REALBuildStringWithEncoding(bytes, byteCount, from);
+  HostString converted = built != nullptr ? host::REALConvertString(built, kTextEncodingUTF8) : nullptr;
+  if (built != nullptr) host::REALUnlockString(built);
+  return converted;
+}
+
+struct ZeroedBlockRelease {
+  void operator()(void* block) const noexcept { platform::ReleaseZeroed(block); }
+};
+
+HostString BuildUnicodeString(const void* bytes, std::int64_t byteCount, TextEncodingCode encoding) {
+  if (byteCount > 0x7FFFFFFF) {
+    if (Tracing()) DebugLogText("Count too big for REALBuildUnicodeString.");
+    return nullptr;
+  }
+  switch (encoding) {
+    case kTextEncodingMacRoman:
+    case kTextEncodingISOLatin1:
+    case kTextEncodingWindowsLatin1:
+    case kTextEncodingUnspecified:
+      if (IsPureASCII(static_cast<const unsigned char*>(bytes), byteCount)) encoding = kTextEncodingASCII;
+      break;
+    case kREALTextEncodingUTF16:
+      return REALBuildUnicodeStringUTF16(bytes, byteCount);
+    case kREALTextEncodingUTF32:
+      return REALBuildUnicodeStringUTF32(bytes, byteCount);
+    case kTextEncodingASCII:
+    case kTextEncodingUTF8:
+      break;
+    default:
+      if (Tracing()) DebugLogTextNumber("Unknown encoding in REALBuildUnicodeString", encoding);
+      break;
+  }
+  return GeneralBuild(bytes, static_cast<std::int32_t>(byteCount), encoding);
+}
+
+}  // namespace
+
+HostString CString2RB(const char* text, TextEncodingCode encoding) noexcept {
+  if (Tracing()) {
+    if (encoding == kREALTextEncodingUTF16) DebugLogText("Error: kREALTextEncodingUTF16 not useful for CString2RB!");
+    if (encoding == kREALTextEncodingUTF32) DebugLogText("Error: kREALTextEncodingUTF32 not useful for CString2RB!");
+  }
+  if (text == nullptr) return nullptr;
+  const std::size_t count = std::strlen(text);
+  if (Tracing() && encoding == kTextEncodingASCII &&
+      !IsPureASCII(reinterpret_cast<const unsigned char*>(text), static_cast<std::int64_t>(count))) {
+    DebugLogTextPair("Error: text is not ascii", text);
+  }
+  return REALBuildUnicodeString(text, static_cast<std::int64_t>(count), encoding);
+}
+
+HostString REALBuildUnicodeString(const void* bytes, std::int64_t byteCount, TextEncodingCode encoding) noexcept {
+  if (bytes == nullptr || byteCount <= 0) return nullptr;
+  try {
+    return BuildUnicodeString(bytes, byteCount, encoding);
+  } catch (const std::exception& exception) {
+    TranslateCppException(exception);
+  } catch (...) {
+    if (Tracing()) DebugLogText("Unnamed C++ Exception.");
+    RaiseNamedException("RuntimeException", "Sorry, but there was an unnamed C++ Exception.");
+  }
+  return nullptr;
+}
+
+HostString REALBuildUnicodeStringUTF16(const void* bytes, std::int64_t byteCount) {
+  const auto count = static_cast<std::int32_t>(byteCount);
+  if (HostVersion >= kHost2012_0) return BuildThenConvertToUTF8(bytes, count, kREALTextEncodingUTF16);
+  HostString built = host::REALBuildString(bytes, count);
+  if (built == nullptr) {
+    if (Tracing()) DebugLogText("Out of memory in REALBuildUnicodeStringUTF16.");
+    return nullptr;
+  }
+  host::REALSetStringEncoding(built, kREALTextEncodingUTF16);
+  HostString converted = host::REALConvertString(built, kTextEncodingUTF8);
+  host::REALUnlockString(built);
+  return converted;
+}
+
+HostString REALBuildUnicodeStringUTF32(const void* bytes, std::int64_t byteCount) {
+  if (HostVersion >= kHost2013_0) {
+    return BuildThenConvertToUTF8(bytes, static_cast<std::int32_t>(byteCount), kREALTextEncodingUTF32);
+  }
+  const std::int64_t units = byteCount / 4;
+  std::uint16_t fixed[2 * (kUTF32HeapThreshold - 1) + 1];
+  std::unique_ptr<void, ZeroedBlockRelease> block;
+  std::uint16_t* scratch = fixed;
+  if (units >= kUTF32HeapThreshold) {
+    block.reset(platform::AllocateZeroed(static_cast<std::size_t>(2 * units + 1) * sizeof(std::uint16_t)));
+    if (block == nullptr) {
+      if (Tracing()) DebugLogText("Out of memory in REALBuildUnicodeStringUTF32.");
+      return nullptr;
+    }
+    scratch = static_cast<std::uint16_t*>(block.get());
+  }
+  const std::int64_t written = ConvertUTF32ToUTF16(bytes, units, scratch);
+  return REALBuildUnicodeStringUTF16(scratch, written * 2);
+}
+
+std::int64_t ConvertUTF32ToUTF16(const void* input, std::int64_t unitCount, std::uint16_t* output) noexcept {
+  const auto* source = static_cast<const unsigned char*>(input);
+  std::uint16_t* out = output;
+  for (std::int64_t i = 0; i < unitCount; ++i) {
+    std::uint32_t c;
+    std::memcpy(&c, source + i * 4, sizeof c);  // texts need not be 4-byte aligned
+    if (c < 0xD800 || (c >= 0xE000 && c <= 0xFFFF)) {
+      *out++ = static_cast<std::uint16_t>(c);
+    } else if (c >= 0x10000 && c <= 0x10FFFF) {
+      c -= 0x10000;
+      out[0] = static_cast<std::uint16_t>(0xD800 + (c >> 10));
+      out[1] = static_cast<std::uint16_t>(0xDC00 + (c & 0x3FF));
+      out += 2;
+    } else if (c > 0x10FFFF) {
+      *out++ = 0xFFFD;
+    }
+  }
+  *out = 0;
+  return out - output;
+}
+
+}  // namespace qvz

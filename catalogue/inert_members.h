@@ -1,0 +1,50 @@
+// The inert routines behind nearly every member of the catalogue.
+//
+// The host calls them with the member's arguments (the instance first for
+// instance members); they ignore all of them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "bridge/class_records.h"
+#include "bridge/exception_bridge.h"
+
+namespace qvz::catalogue {
+
+void NoOp() noexcept;
+std::int64_t ReturnZero() noexcept;  // also nil for String, object, MemoryBlock, Dictionary
+bool ReturnFalse() noexcept;
+std::int64_t ReturnMinusOne() noexcept;
+double ReturnZeroDouble() noexcept;
+
+inline constexpr char kAlreadyInitialisedMessage[] = "Constructor called too often. Object is already initialized.";
+
+// The Handle: the first 8 bytes of InstanceData, `offset` bytes into the instance.
+inline std::int64_t HandleAt(const void* instance, std::int64_t offset) noexcept {
+  std::int64_t handle;
+  std::memcpy(&handle, static_cast<const unsigned char*>(instance) + offset, sizeof handle);
+  return handle;
+}
+
+// Handle As Integer: the host reads and writes it in InstanceData itself.
+inline PropertyDefinition HandleProperty(std::uint32_t flags = kFlagsProperty) noexcept {
+  return {.propertyName = "Handle",
+          .typeName = "Integer",
+          .propertyFlags = flags,
+          .getterRoutine = HostAccessor(),
+          .setterRoutine = HostAccessor(),
+          .fieldOffset = 0};
+}
+
+// Constructor guard bound to the class that declares the constructor: refuses
+// an instance whose Handle is already set. Reads the host-filled
+// instanceOffset afresh at every call.
+template <ClassDefinition& Definition>
+void CheckNotInitialised(void* instance) noexcept {
+  if (HandleAt(instance, Definition.instanceOffset) != 0) {
+    RaiseNamedException("UnsupportedOperationException", kAlreadyInitialisedMessage);
+  }
+}
+
+}  // namespace qvz::catalogue
