@@ -1,0 +1,400 @@
+#include "host/declaration.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "host/lexer.h"
+
+namespace qvzhost {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+bool IsIdentifier(std::string_view text) {
+  if (text.empty()) return false;
+  auto head = static_cast<unsigned char>(text[0]);
+  if (!std::isalpha(head) && head != '_') return false;
+  for (char c : text) {
+    auto u = static_cast<unsigned char>(c);
+    if (!std::isalnum(u) && u != '_') return false;
+  }
+  return true;
+}
+
+TypeKind ClassifyType(std::string_view name) {
+  static constexpr std::string_view kIntegers[] = {"Integer", "Int64", "UInt64", "Int32", "UInt32", "Int16",
+                                                   "UInt16",  "Int8",  "UInt8",  "Byte",  "Ptr"};
+  for (auto n : kIntegers) {
+    if (EqualsNoCase(name, n)) return TypeKind::Integer;
+  }
+  if (EqualsNoCase(name, "Double")) return TypeKind::Double;
+  if (EqualsNoCase(name, "Boolean")) return TypeKind::Boolean;
+  if (EqualsNoCase(name, "String")) return TypeKind::String;
+  return TypeKind::Object;
+}
+
+const char* TypeKindName(TypeKind kind) {
+  switch (kind) {
+    case TypeKind::Integer:
+      return "Integer";
+    case TypeKind::Double:
+      return "Double";
+    case TypeKind::Boolean:
+      return "Boolean";
+    case TypeKind::String:
+      return "String";
+    case TypeKind::Object:
+      return "Object";
+  }
+  return "?";
+}
+
+bool LiteralSuits(const Literal& literal, const TypeRef& type) {
+  switch (literal.kind) {
+    case Literal::Kind::Nil:
+      return type.kind == TypeKind::String || type.kind == TypeKind::Object;
+    case Literal::Kind::Integer:
+      return type.kind == TypeKind::Integer || type.kind == TypeKind::Double;
+    case Literal::Kind::Double:
+      return type.kind == TypeKind::Double;
+    case Literal::Kind::Boolean:
+      return type.kind == TypeKind::Boolean;
+    case Literal::Kind::String:
+      return type.kind == TypeKind::String;
+  }
+  return false;
+}
+
+size_t Declaration::RequiredCount() const {
+  size_t n = 0;
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    if (!parameters[i].defaultValue) n = i + 1;
+  }
+  return n;
+}
+
+namespace lex {
+
+Token Lexer::Next() {
+  while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r')) ++pos_;
+  Token t;
+  if (pos_ >= text_.size()) return t;
+  const size_t start = pos_;
+  const auto c = static_cast<unsigned char>(text_[pos_]);
+  if (std::isalpha(c) || c == '_') {
+    while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_')) ++pos_;
+    std::string word(text_.substr(start, pos_ - start));
+    if (EqualsNoCase(word, "nil") || EqualsNoCase(word, "true") || EqualsNoCase(word, "false")) {
+      t.kind = Token::Kind::Literal;
+      t.literal.spelling = word;
+      if (EqualsNoCase(word, "nil")) {
+        t.literal.kind = Literal::Kind::Nil;
+      } else {
+        t.literal.kind = Literal::Kind::Boolean;
+        t.literal.boolean = EqualsNoCase(word, "true");
+      }
+      return t;
+    }
+    t.kind = Token::Kind::Identifier;
+    t.text = std::move(word);
+    return t;
+  }
+  if (c == '"') {
+    std::string value;
+    ++pos_;
+    for (;;) {
+      if (pos_ >= text_.size()) {
+        t.kind = Token::Kind::Bad;
+        t.text = "unterminated text literal";
+        return t;
+      }
+      if (text_[pos_] == '"') {
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+          value += '"';
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        break;
+      }
+      value += text_[pos_++];
+    }
+    t.kind = Token::Kind::Literal;
+    t.literal.kind = Literal::Kind::String;
+    t.literal.text = std::move(value);
+    t.literal.spelling = std::string(text_.substr(start, pos_ - start));
+    return t;
+  }
+  const bool sign =
+      (c == '-' || c == '+') && pos_ + 1 < text_.size() &&
+      (std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])) || text_[pos_ + 1] == '&' || text_[pos_ + 1] == '.');
+  if (std::isdigit(c) || sign || c == '&' ||
+      (c == '.' && pos_ + 1 < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])))) {
+    bool negative = false;
+    if (sign) {
+      negative = c == '-';
+      ++pos_;
+    }
+    t.kind = Token::Kind::Literal;
+    if (pos_ < text_.size() && text_[pos_] == '&') {
+      ++pos_;
+      if (pos_ >= text_.size() || (text_[pos_] != 'h' && text_[pos_] != 'H')) {
+        t.kind = Token::Kind::Bad;
+        t.text = "bad number";
+        return t;
+      }
+      ++pos_;
+      const size_t digits = pos_;
+      while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+      uint64_t v = 0;
+      auto r = std::from_chars(text_.data() + digits, text_.data() + pos_, v, 16);
+      if (digits == pos_ || r.ec != std::errc()) {
+        t.kind = Token::Kind::Bad;
+        t.text = "bad hexadecimal number";
+        return t;
+      }
+      t.literal.kind = Literal::Kind::Integer;
+      t.literal.integer = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    } else {
+      const size_t digits = pos_;
+      bool real = false;
+      while (pos_ < text_.size()) {
+        char d = text_[pos_];
+        if (std::isdigit(static_cast<unsigned char>(d))) {
+          ++pos_;
+        } else if (d == '.' && !real) {
+          real = true;
+          ++pos_;
+        } else if ((d == 'e' || d == 'E') && pos_ + 1 < text_.size()) {
+          real = true;
+          ++pos_;
+          if (text_[pos_] == '-' || text_[pos_] == '+') ++pos_;
+        } else {
+          break;
+        }
+      }
+      std::string number(text_.substr(digits, pos_ - digits));
+      if (real) {
+        char* end = nullptr;
+        double v = std::strtod(number.c_str(), &end);
+        if (end == nullptr || *end != '\0' || !std::isfinite(v)) {
+          t.kind = Token::Kind::Bad;
+          t.text = "bad number";
+          return t;
+        }
+        t.literal.kind = Literal::Kind::Double;
+        t.literal.real = negative ? -v : v;
+      } else {
+        uint64_t v = 0;
+        auto r = std::from_chars(number.data(), number.data() + number.size(), v);
+        if (r.ec != std::errc() || v > (negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull)) {
+          t.kind = Token::Kind::Bad;
+          t.text = "integer out of range";
+          return t;
+        }
+        t.literal.kind = Literal::Kind::Integer;
+        t.literal.integer = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+      }
+    }
+    t.literal.spelling = std::string(text_.substr(start, pos_ - start));
+    return t;
+  }
+  ++pos_;
+  t.kind = Token::Kind::Punct;
+  t.text = std::string(1, static_cast<char>(c));
+  return t;
+}
+
+}  // namespace lex
+
+namespace {
+
+using lex::Token;
+
+bool IsPunct(const Token& t, char c) { return t.kind == Token::Kind::Punct && t.text[0] == c; }
+bool IsWord(const Token& t, std::string_view w) { return t.kind == Token::Kind::Identifier && EqualsNoCase(t.text, w); }
+
+// Type name: identifier, optionally dotted.
+bool ReadType(lex::Lexer& lexer, TypeRef& type, std::string& error) {
+  Token t = lexer.Next();
+  if (t.kind != Token::Kind::Identifier) {
+    error = "type name expected";
+    return false;
+  }
+  type.name = t.text;
+  while (IsPunct(lexer.Peek(), '.')) {
+    lexer.Next();
+    Token part = lexer.Next();
+    if (part.kind != Token::Kind::Identifier) {
+      error = "type name expected after '.'";
+      return false;
+    }
+    type.name += "." + part.text;
+  }
+  type.kind = ClassifyType(type.name);
+  return true;
+}
+
+std::string Describe(const Token& t) {
+  switch (t.kind) {
+    case Token::Kind::End:
+      return "end of text";
+    case Token::Kind::Identifier:
+      return "'" + t.text + "'";
+    case Token::Kind::Literal:
+      return "'" + t.literal.spelling + "'";
+    case Token::Kind::Punct:
+      return "'" + t.text + "'";
+    case Token::Kind::Bad:
+      return t.text;
+  }
+  return "?";
+}
+
+}  // namespace
+
+Parsed<Declaration> ParseDeclaration(std::string_view text) {
+  Parsed<Declaration> out;
+  lex::Lexer lexer(text);
+  Declaration d;
+  Token name = lexer.Next();
+  if (name.kind != Token::Kind::Identifier || IsWord(name, "as")) {
+    out.error = "member name expected, found " + Describe(name);
+    return out;
+  }
+  d.name = name.text;
+  if (IsPunct(lexer.Peek(), '(')) {
+    lexer.Next();
+    if (IsPunct(lexer.Peek(), ')')) {
+      lexer.Next();
+    } else {
+      for (;;) {
+        Parameter p;
+        Token t = lexer.Next();
+        if ((IsWord(t, "byref") || IsWord(t, "byval")) && lexer.Peek().kind == Token::Kind::Identifier &&
+            !IsWord(lexer.Peek(), "as")) {
+          p.byRef = IsWord(t, "byref");
+          t = lexer.Next();
+        }
+        if (t.kind != Token::Kind::Identifier || IsWord(t, "as")) {
+          out.error = "parameter name expected, found " + Describe(t);
+          return out;
+        }
+        p.name = t.text;
+        Token as = lexer.Next();
+        if (!IsWord(as, "as")) {
+          out.error = "'as' expected after parameter '" + p.name + "', found " + Describe(as);
+          return out;
+        }
+        if (!ReadType(lexer, p.type, out.error)) {
+          out.error += " for parameter '" + p.name + "'";
+          return out;
+        }
+        if (IsPunct(lexer.Peek(), '=')) {
+          lexer.Next();
+          Token v = lexer.Next();
+          if (v.kind != Token::Kind::Literal) {
+            out.error = "default value expected for parameter '" + p.name + "', found " + Describe(v);
+            return out;
+          }
+          if (p.byRef) {
+            out.error = "byref parameter '" + p.name + "' cannot have a default value";
+            return out;
+          }
+          if (!LiteralSuits(v.literal, p.type)) {
+            out.error = "default value " + v.literal.spelling + " does not suit type " + p.type.name;
+            return out;
+          }
+          p.defaultValue = v.literal;
+        } else if (!d.parameters.empty() && d.parameters.back().defaultValue) {
+          out.error = "parameter '" + p.name + "' without default follows an optional one";
+          return out;
+        }
+        d.parameters.push_back(std::move(p));
+        Token sep = lexer.Next();
+        if (IsPunct(sep, ')')) break;
+        if (!IsPunct(sep, ',')) {
+          out.error = "',' or ')' expected, found " + Describe(sep);
+          return out;
+        }
+      }
+    }
+  }
+  Token t = lexer.Next();
+  if (IsWord(t, "as")) {
+    TypeRef result;
+    if (!ReadType(lexer, result, out.error)) {
+      out.error += " for the result";
+      return out;
+    }
+    d.result = result;
+    t = lexer.Next();
+  }
+  if (t.kind != Token::Kind::End) {
+    out.error = "unexpected " + Describe(t) + " after the declaration";
+    return out;
+  }
+  out.value = std::move(d);
+  return out;
+}
+
+Parsed<TypeRef> ParseTypeName(std::string_view text) {
+  Parsed<TypeRef> out;
+  lex::Lexer lexer(text);
+  TypeRef type;
+  if (!ReadType(lexer, type, out.error)) return out;
+  Token t = lexer.Next();
+  if (t.kind != Token::Kind::End) {
+    out.error = "unexpected " + Describe(t) + " after the type name";
+    return out;
+  }
+  out.value = type;
+  return out;
+}
+
+Parsed<Literal> ParseLiteral(std::string_view text) {
+  Parsed<Literal> out;
+  lex::Lexer lexer(text);
+  Token t = lexer.Next();
+  if (t.kind != Token::Kind::Literal) {
+    out.error = "value expected, found " + Describe(t);
+    return out;
+  }
+  if (Token rest = lexer.Next(); rest.kind != Token::Kind::End) {
+    out.error = "unexpected " + Describe(rest) + " after the value";
+    return out;
+  }
+  out.value = t.literal;
+  return out;
+}
+
+Parsed<Constant> ParseConstant(std::string_view text) {
+  Parsed<Constant> out;
+  lex::Lexer lexer(text);
+  Token name = lexer.Next();
+  if (name.kind != Token::Kind::Identifier) {
+    out.error = "constant name expected, found " + Describe(name);
+    return out;
+  }
+  Token eq = lexer.Next();
+  if (!IsPunct(eq, '=')) {
+    out.error = "'=' expected after constant '" + name.text + "', found " + Describe(eq);
+    return out;
+  }
+  Parsed<Literal> value = ParseLiteral(text.substr(lexer.Position()));
+  if (!value) {
+    out.error = value.error + " in constant '" + name.text + "'";
+    return out;
+  }
+  out.value = Constant{name.text, *value.value};
+  return out;
+}
+
+}  // namespace qvzhost

@@ -1,0 +1,292 @@
+// The host simulator: plays the Xojo host for a plugin library loaded from disk.
+//
+//   qvzhost::Host host({.hostVersion = 2020.02});
+//   host.Load("build/dev/QVZURLLoading.so");        // throws HostError with a one-line message
+//   auto req = host.New("NSURLRequestQVZ", {qvzhost::Value::String("https://example.com")});
+//   auto con = host.New("NSURLConnectionQVZ", {req});  // nil: the constructor raised
+//   auto e = host.TakeException();                   // NilObjectException "NSURLRequestQVZ is nil"
+//   host.Release(req);
+//   EXPECT_TRUE(host.Ledger().Balanced());
+//
+// Entry points are plain C functions without context, so one Host per process is "current"
+// (the one loaded last); loading a second Host while another holds a plugin is refused.
+//
+// Ownership: every Value of kind Object returned by New/Call/Get holds one reference owned by
+// the caller (release it with Release). Argument Values are borrowed: for each call the host
+// creates its own string references and object references, passes them and releases them after.
+// A byref parameter gets a pointer-sized slot holding a host reference to the argument's object;
+// the plugin may release and clear it; afterwards the host releases what is left in the slot
+// (LastByRefSlots() tells what the slots held after the call).
+//
+// Omitted trailing arguments take the declaration's defaults: nil, numbers, booleans, and for a
+// text default (also "") a fresh host string reference, released after the call like any argument.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/declaration.h"
+#include "host/text_encoding.h"
+
+namespace qvzhost {
+
+// Misuse of the simulator or bad input (unknown class or member, wrong argument, load failure).
+class HostError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Value {
+  enum class Kind { Nil, Integer, Double, Boolean, String, Object };
+  Kind kind = Kind::Nil;
+  int64_t integer = 0;
+  double real = 0.0;
+  bool boolean = false;
+  std::string text;                   // String: its bytes
+  uint32_t encoding = kEncodingUTF8;  // String: its encoding
+  void* object = nullptr;             // Object: a host object reference
+  std::string typeName;               // for results: the declared type
+
+  static Value Nil() { return {}; }
+  static Value Integer(int64_t v) {
+    Value r;
+    r.kind = Kind::Integer;
+    r.integer = v;
+    return r;
+  }
+  static Value Double(double v) {
+    Value r;
+    r.kind = Kind::Double;
+    r.real = v;
+    return r;
+  }
+  static Value Boolean(bool v) {
+    Value r;
+    r.kind = Kind::Boolean;
+    r.boolean = v;
+    return r;
+  }
+  static Value String(std::string bytes, uint32_t encoding = kEncodingUTF8) {
+    Value r;
+    r.kind = Kind::String;
+    r.text = std::move(bytes);
+    r.encoding = encoding;
+    return r;
+  }
+  static Value Object(void* reference) {
+    Value r;
+    r.kind = reference != nullptr ? Kind::Object : Kind::Nil;
+    r.object = reference;
+    return r;
+  }
+  bool IsNil() const { return kind == Kind::Nil; }
+};
+
+// An exception delivered to the caller once a plugin routine returned.
+struct RaisedException {
+  std::string className;
+  std::optional<std::string> message;  // nothing when the plugin set a nil Message (or none)
+  int64_t errorNumber = 0;
+  std::string ToString() const;  // "NilObjectException: NSURLRequestQVZ is nil (error number 0)"
+};
+
+// What happened during plugin calls, in order.
+struct HostEvent {
+  enum class Kind { Trace, Exception };
+  Kind kind = Kind::Trace;
+  std::string line;  // Trace: the line as written, without its line end
+  RaisedException exception;
+};
+
+// One call of a host entry point by the plugin.
+struct EntryCall {
+  std::string entry;
+  std::string detail;  // arguments and result, e.g. ("NSURLRequestQVZ is nil", 22, UTF-8) -> s4
+};
+
+struct Refusal {
+  std::string className;
+  std::string record;  // e.g. "method 3 \"copy as X\""
+  std::string fault;
+  std::string ToString() const;  // "class X, method 3 "...": fault"
+};
+
+struct AttributeInfo {
+  std::string name, value;
+};
+
+struct PropertyInfo {
+  const uint8_t* record = nullptr;
+  std::string name;
+  TypeRef type;
+  uint32_t flags = 0;
+  uintptr_t getter = 0, setter = 0;  // all-ones: served by the host from InstanceData
+  int64_t fieldOffset = 0;
+  bool shared = false;
+  std::vector<AttributeInfo> attributes;
+  bool HostGetter() const { return getter == ~uintptr_t{0}; }
+  bool HostSetter() const { return setter == ~uintptr_t{0}; }
+  bool ReadOnly() const { return setter == 0; }
+  std::string Notation() const;  // "Handle As Integer"
+};
+
+struct MethodInfo {
+  const uint8_t* record = nullptr;
+  std::string text;  // the declaration as registered
+  Declaration declaration;
+  uintptr_t routine = 0, assignRoutine = 0;
+  uint32_t flags = 0;
+  bool shared = false;
+  bool IsConstructor() const { return EqualsNoCase(declaration.name, "Constructor"); }
+};
+
+struct EventInfo {
+  std::string text;
+  Declaration declaration;
+};
+
+struct ConstantInfo {
+  std::string text;
+  Constant constant;
+};
+
+struct ClassInfo {
+  uint8_t* record = nullptr;  // the plugin's ClassDefinition, as registered
+  std::string name, superclassName;
+  const ClassInfo* superclass = nullptr;
+  uint32_t recordVersion = 0, flags = 0;
+  int64_t instanceSize = 0;    // this class's own InstanceData
+  int64_t instanceOffset = 0;  // filled in by the host
+  int64_t totalSize = 0;       // header plus the InstanceData of the whole chain
+  uintptr_t constructorRoutine = 0, destructorRoutine = 0;
+  std::vector<PropertyInfo> properties, sharedProperties;
+  std::vector<MethodInfo> methods, sharedMethods;
+  std::vector<EventInfo> events;
+  std::vector<ConstantInfo> constants;
+  std::vector<AttributeInfo> attributes;
+  bool IsA(std::string_view className) const;
+};
+
+struct HostOptions {
+  std::optional<double> hostVersion = 2025.0;  // nothing: the host offers no REALGetRBVersion
+  std::set<std::string> missingEntries;        // entry names the resolver does not hand out
+  std::set<std::string> missingClasses;        // host classes PluginNewInstance does not know
+  int64_t failStringBuildsFrom = 0;            // 0 never; n: the n-th string build and all later give nil
+  bool failConversions = false;                // REALConvertString gives nil
+};
+
+inline constexpr int64_t kInstanceHeaderSize = 48;
+
+// Counts host references: each creation and retain adds one, each release drops one.
+class Ledger {
+ public:
+  enum class Kind { String, Object };
+  struct Alive {
+    Kind kind;
+    std::string description;
+    int64_t references;
+  };
+  int64_t Created() const { return created_; }
+  int64_t Released() const { return released_; }
+  std::vector<Alive> AliveRefs() const;
+  size_t AliveCount() const;
+  const std::vector<std::string>& Errors() const { return errors_; }
+  bool Balanced() const { return AliveCount() == 0 && errors_.empty(); }
+  std::string Summary() const;  // "3 created, 3 released, 0 alive, 0 errors" plus details
+
+ private:
+  friend class Host;
+  struct Entry {
+    Kind kind;
+    uint64_t id;
+    int64_t references;
+    std::string description;
+  };
+  std::deque<Entry> entries_;
+  int64_t created_ = 0, released_ = 0;
+  std::vector<std::string> errors_;
+};
+
+class Host {
+ public:
+  explicit Host(HostOptions options = {});
+  ~Host();
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Loads the plugin and runs REALPluginMain under trace capture. Throws HostError.
+  void Load(const std::string& path);
+  // Unloads; true when the library is really gone from the process. The destructor unloads too.
+  bool Unload();
+  bool Loaded() const;
+  const HostOptions& Options() const;
+
+  // The resolver handed to REALPluginMain (null for absent entries); works on the current host.
+  static void* Resolve(const char* name);
+
+  // Registration.
+  const std::vector<const ClassInfo*>& Classes() const;  // in registration order
+  const ClassInfo* FindClass(std::string_view name) const;
+  const ClassInfo& Class(std::string_view name) const;  // throws HostError
+  const std::vector<Refusal>& Refusals() const;
+  std::optional<int32_t> ReportedRecordVersion() const;  // from RegisterPluginVersion
+
+  // Instances. New runs the class constructor routines root first, then the Constructor overload
+  // that fits the arguments (if arguments are given or the class declares a parameterless one).
+  // When a constructor raised, the instance is released and New gives nil.
+  Value New(std::string_view className, std::vector<Value> args = {});
+  Value NewBare(std::string_view className);  // class constructor routines only
+  Value NewUsing(const ClassInfo& cls, const MethodInfo& constructor, std::vector<Value> args);
+  void Retain(const Value& object);
+  void Release(const Value& object);  // no-op for non-objects
+  const ClassInfo* ClassOf(const Value& object) const;
+  uint8_t* InstanceMemory(const Value& object) const;
+
+  // Members. Call also serves a method record's assignRoutine through Set.
+  Value Call(const Value& self, std::string_view member, std::vector<Value> args = {});
+  Value Get(const Value& self, std::string_view property);
+  void Set(const Value& self, std::string_view property, const Value& value);
+  Value SharedCall(std::string_view className, std::string_view member, std::vector<Value> args = {});
+  Value SharedGet(std::string_view className, std::string_view property);  // also constants
+  void SharedSet(std::string_view className, std::string_view property, const Value& value);
+  // One given member record; `self` is ignored for shared members.
+  Value CallMethod(const MethodInfo& method, const Value& self, std::vector<Value> args);
+  Value GetProperty(const ClassInfo& owner, const PropertyInfo& property, const Value& self);
+  void SetProperty(const ClassInfo& owner, const PropertyInfo& property, const Value& self, const Value& value);
+  const std::vector<void*>& LastByRefSlots() const;
+
+  // Host strings and objects, for tests that drive entry points directly.
+  void* MakeString(std::string_view bytes, uint32_t encoding = kEncodingUTF8);
+  void* MakeObject(std::string_view className);                      // host class or registered class; null if unknown
+  std::optional<std::string> StringBytes(const void* string) const;  // nothing for unknown/dead
+  std::optional<uint32_t> StringEncoding(const void* string) const;
+  void ReleaseString(void* string);
+  std::optional<int64_t> IntegerProperty(const void* object, std::string_view name) const;
+  std::optional<std::string> StringProperty(const void* object, std::string_view name) const;
+
+  // Observations.
+  std::optional<RaisedException> TakeException();  // the oldest undelivered one
+  std::vector<std::string> TakeTraceLines();
+  std::vector<HostEvent> TakeEvents();
+  const std::vector<EntryCall>& CallLog() const;
+  std::vector<std::string> CallNames() const;
+  void ClearCallLog();
+  const qvzhost::Ledger& Ledger() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+std::string DescribeValue(const Value& value);  // "Integer -1", "String nil", "NSURLRequestQVZ #2"
+std::string FlagsText(uint32_t flags);          // "0x308"
+
+}  // namespace qvzhost

@@ -1,0 +1,36 @@
+// Tokens shared by the declaration parser and the script reader.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/declaration.h"
+
+namespace qvzhost::lex {
+
+struct Token {
+  enum class Kind { End, Identifier, Literal, Punct, Bad };
+  Kind kind = Kind::End;
+  std::string text;  // identifier, punctuation char, or the error for Bad
+  Literal literal;
+};
+
+class Lexer {
+ public:
+  explicit Lexer(std::string_view text) : text_(text) {}
+  Token Next();
+  Token Peek() {
+    size_t at = pos_;
+    Token t = Next();
+    pos_ = at;
+    return t;
+  }
+  size_t Position() const { return pos_; }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+};
+
+}  // namespace qvzhost::lex
