@@ -1,1 +1,144 @@
-int main() { return 0; }
+// plugin-host: loads a plugin as the Xojo host would and shows what it registers and does.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/report.h"
+#include "host/script.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|json]\n"
+    "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
+    "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n";
+
+constexpr const char* kEndToEnd =
+    "# A connection created with a request, tracing on\n"
+    "r = new NSURLRequestQVZ(\"https://www.example.com/\")\n"
+    "c = new NSURLConnectionQVZ(r)\n";
+
+int Fail(const std::string& message, int code = 1) {
+  std::cerr << "plugin-host: " << message << "\n";
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 2 || (args[0] != "catalogue" && args[0] != "run")) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  const std::string command = args[0];
+  const std::string plugin = args[1];
+  qvzhost::HostOptions options;
+  qvzhost::ReportFormat format = qvzhost::ReportFormat::Text;
+  std::string script;
+  bool haveScript = false;
+  std::vector<std::string> env;
+  for (size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+    if (a == "--host-version") {
+      const std::string* v = value();
+      if (v == nullptr) return Fail("--host-version needs a value", 2);
+      if (*v == "none") {
+        options.hostVersion.reset();
+      } else {
+        char* end = nullptr;
+        double d = std::strtod(v->c_str(), &end);
+        if (end == v->c_str() || *end != '\0') return Fail("bad host version '" + *v + "'", 2);
+        options.hostVersion = d;
+      }
+    } else if (a == "--format" && command == "catalogue") {
+      const std::string* v = value();
+      if (v != nullptr && *v == "text") format = qvzhost::ReportFormat::Text;
+      else if (v != nullptr && *v == "markdown") format = qvzhost::ReportFormat::Markdown;
+      else if (v != nullptr && *v == "json") format = qvzhost::ReportFormat::Json;
+      else return Fail("--format takes text, markdown or json", 2);
+    } else if (a == "--missing" && command == "run") {
+      const std::string* v = value();
+      if (v == nullptr) return Fail("--missing needs an entry name", 2);
+      options.missingEntries.insert(*v);
+    } else if (a == "--missing-class" && command == "run") {
+      const std::string* v = value();
+      if (v == nullptr) return Fail("--missing-class needs a class name", 2);
+      options.missingClasses.insert(*v);
+    } else if (a == "--env" && command == "run") {
+      const std::string* v = value();
+      if (v == nullptr || v->find('=') == std::string::npos || v->front() == '=')
+        return Fail("--env takes NAME=VALUE", 2);
+      env.push_back(*v);
+    } else if (command == "run" && !haveScript && (a == "-" || a.rfind("--", 0) != 0)) {
+      haveScript = true;
+      if (a == "-") {
+        std::ostringstream s;
+        s << std::cin.rdbuf();
+        script = s.str();
+      } else {
+        std::ifstream in(a, std::ios::binary);
+        if (!in) return Fail("cannot read script '" + a + "'");
+        std::ostringstream s;
+        s << in.rdbuf();
+        script = s.str();
+      }
+    } else {
+      std::cerr << kUsage;
+      return Fail("unknown option '" + a + "'", 2);
+    }
+  }
+  if (command == "run" && !haveScript && env.empty()) env.push_back("QVZDEBUG=1");
+  for (const auto& e : env) {
+    const size_t eq = e.find('=');
+    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+  }
+
+  qvzhost::ScriptParse parsed;
+  if (command == "run" && haveScript) {
+    parsed = qvzhost::ParseScript(script);
+    if (parsed.error) return Fail("script " + *parsed.error);
+  }
+
+  qvzhost::Host host(options);
+  try {
+    host.Load(plugin);
+  } catch (const qvzhost::HostError& e) {
+    return Fail(e.what());
+  }
+
+  if (command == "catalogue") {
+    std::cout << qvzhost::CatalogueReport(host, format);
+    for (const auto& r : host.Refusals()) std::cerr << "plugin-host: refused " << r.ToString() << "\n";
+    return host.Refusals().empty() ? 0 : 1;
+  }
+
+  for (const auto& r : host.Refusals()) std::cout << "refused: " << r.ToString() << "\n";
+  if (!haveScript) {
+    std::string missing;
+    for (const char* name : {"NSURLRequestQVZ", "NSURLConnectionQVZ"}) {
+      if (host.FindClass(name) == nullptr) missing += (missing.empty() ? "" : " and ") + std::string(name);
+    }
+    std::cout << "# End-to-end example" << (missing.empty() ? "" : " (" + missing + " not registered)") << "\n";
+    std::string text;
+    if (host.FindClass("NSURLConnectionQVZ") == nullptr) {
+      std::cout << "The plugin does not register NSURLConnectionQVZ: nothing of the example can run.\n";
+      parsed = qvzhost::ParseScript("");
+    } else if (host.FindClass("NSURLRequestQVZ") == nullptr) {
+      parsed = qvzhost::ParseScript("c = new NSURLConnectionQVZ(nil)\n");
+    } else {
+      parsed = qvzhost::ParseScript(kEndToEnd);
+    }
+  }
+  if (auto error = qvzhost::RunScript(host, parsed.statements, std::cout)) {
+    std::cout.flush();
+    return Fail("script " + *error);
+  }
+  const bool clean = host.Ledger().Balanced();
+  return clean ? 0 : 1;
+}

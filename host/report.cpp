@@ -1,0 +1,354 @@
+#include "host/report.h"
+
+#include <cstdio>
+#include <sstream>
+
+namespace qvzhost {
+
+namespace {
+
+Value Inert(const TypeRef& type) {
+  switch (type.kind) {
+    case TypeKind::Integer: return Value::Integer(0);
+    case TypeKind::Double: return Value::Double(0.0);
+    case TypeKind::Boolean: return Value::Boolean(false);
+    default: return Value::Nil();
+  }
+}
+
+Value Sample(const TypeRef& type) {
+  switch (type.kind) {
+    case TypeKind::Integer: return Value::Integer(7);
+    case TypeKind::Double: return Value::Double(1.5);
+    case TypeKind::Boolean: return Value::Boolean(true);
+    case TypeKind::String: return Value::String("x");
+    case TypeKind::Object: return Value::Nil();
+  }
+  return {};
+}
+
+std::string Plain(const Value& v) {
+  switch (v.kind) {
+    case Value::Kind::Nil: return "nil";
+    case Value::Kind::Integer: return std::to_string(v.integer);
+    case Value::Kind::Boolean: return v.boolean ? "true" : "false";
+    default: {
+      std::string d = DescribeValue(v);
+      auto space = d.find(' ');
+      return v.kind == Value::Kind::Double && space != std::string::npos ? d.substr(space + 1) : d;
+    }
+  }
+}
+
+bool Same(const Value& a, const Value& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case Value::Kind::Nil: return true;
+    case Value::Kind::Integer: return a.integer == b.integer;
+    case Value::Kind::Double: return a.real == b.real;
+    case Value::Kind::Boolean: return a.boolean == b.boolean;
+    case Value::Kind::String: return a.text == b.text;
+    case Value::Kind::Object: return a.object == b.object;
+  }
+  return false;
+}
+
+// Runs `f`, then turns what it gave or raised into a short answer; drops trace lines.
+template <typename F>
+std::string Observe(Host& host, F&& f) {
+  std::string answer;
+  try {
+    Value v = f();
+    answer = Plain(v);
+    host.Release(v);
+  } catch (const HostError& e) {
+    answer = std::string("host refused the call: ") + e.what();
+  }
+  std::string raised;
+  for (auto& e : host.TakeEvents()) {
+    if (e.kind == HostEvent::Kind::Exception && raised.empty()) {
+      raised = "raises " + e.exception.className + " \"" + e.exception.message.value_or("") + "\"";
+    }
+  }
+  return raised.empty() ? answer : raised;
+}
+
+std::vector<Value> InertArgs(const Declaration& d) {
+  std::vector<Value> args;
+  for (const auto& p : d.parameters) args.push_back(Inert(p.type));
+  return args;
+}
+
+struct Answers {
+  Host& host;
+  const ClassInfo& cls;
+
+  std::string Constructor(const MethodInfo& m) {
+    return Observe(host, [&] {
+      Value v = host.NewUsing(cls, m, InertArgs(m.declaration));
+      const bool ok = !v.IsNil();
+      host.Release(v);
+      return ok ? Value::String("succeeds") : Value::Nil();
+    });
+  }
+
+  std::string Method(const MethodInfo& m) {
+    if (m.shared) {
+      return Observe(host, [&] {
+        Value v = host.CallMethod(m, Value::Nil(), InertArgs(m.declaration));
+        if (!m.declaration.result) return Value::String("does nothing");
+        return v;
+      });
+    }
+    Value self = host.NewBare(cls.name);
+    host.TakeEvents();
+    std::string answer = Observe(host, [&] {
+      Value v = host.CallMethod(m, self, InertArgs(m.declaration));
+      if (!m.declaration.result) return Value::String("does nothing");
+      return v;
+    });
+    if (m.assignRoutine != 0) {
+      std::string after = Observe(host, [&] {
+        host.Set(self, m.declaration.name, Sample(*m.declaration.result));
+        return host.CallMethod(m, self, {});
+      });
+      answer += after == answer ? "; assignment accepted, ignored" : "; assignment gives " + after;
+    }
+    host.Release(self);
+    host.TakeEvents();
+    return answer;
+  }
+
+  std::string Property(const PropertyInfo& p) {
+    Value self = p.shared ? Value::Nil() : host.NewBare(cls.name);
+    host.TakeEvents();
+    Value before;
+    std::string answer = Observe(host, [&] {
+      before = host.GetProperty(cls, p, self);
+      Value copy = before;
+      host.Retain(copy);
+      return copy;
+    });
+    if (!p.ReadOnly()) {
+      const Value sample = Sample(p.type);
+      Value after;
+      Observe(host, [&] {
+        host.SetProperty(cls, p, self, sample);
+        after = host.GetProperty(cls, p, self);
+        Value copy = after;
+        host.Retain(copy);
+        return copy;
+      });
+      answer += Same(after, sample) && !Same(before, sample) ? "; keeps what is assigned" : "; assignment ignored";
+      Observe(host, [&] {
+        host.SetProperty(cls, p, self, before);
+        return Value::Nil();
+      });
+      host.Release(after);
+    }
+    host.Release(before);
+    host.Release(self);
+    host.TakeEvents();
+    return answer;
+  }
+};
+
+std::string Access(const PropertyInfo& p) {
+  std::string a = p.HostGetter() ? "read (host field)" : "read";
+  if (p.HostSetter()) return a + ", write (host field)";
+  if (!p.ReadOnly()) return a + ", write";
+  return a + " only";
+}
+
+std::string MdCell(std::string s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '|') out += "\\|";
+    else out += c;
+  }
+  return out;
+}
+
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\u%04x", c);
+      out += b;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string VersionText(const HostOptions& o) {
+  if (!o.hostVersion) return "none";
+  char b[32];
+  std::snprintf(b, sizeof b, "%.2f", *o.hostVersion);
+  return b;
+}
+
+struct Row {
+  std::string what, flags, extra, answer;
+};
+
+struct ClassRows {
+  std::vector<Row> constructors, properties, methods, sharedProperties, sharedMethods, events, constants, attributes;
+};
+
+ClassRows Collect(Host& host, const ClassInfo& c, bool answers) {
+  ClassRows r;
+  Answers a{host, c};
+  for (const auto& m : c.methods) {
+    std::string extra = m.assignRoutine != 0 ? "assignable" : "";
+    if (m.IsConstructor()) {
+      r.constructors.push_back({m.text, FlagsText(m.flags), extra, answers ? a.Constructor(m) : ""});
+    } else {
+      r.methods.push_back({m.text, FlagsText(m.flags), extra, answers ? a.Method(m) : ""});
+    }
+  }
+  for (const auto& p : c.properties)
+    r.properties.push_back({p.Notation(), FlagsText(p.flags), Access(p), answers ? a.Property(p) : ""});
+  for (const auto& p : c.sharedProperties) {
+    std::string extra = Access(p);
+    for (const auto& at : p.attributes) extra += "; attribute " + at.name + (at.value.empty() ? "" : " = " + at.value);
+    r.sharedProperties.push_back({p.Notation(), FlagsText(p.flags), extra, answers ? a.Property(p) : ""});
+  }
+  for (const auto& m : c.sharedMethods)
+    r.sharedMethods.push_back({m.text, FlagsText(m.flags), "", answers ? a.Method(m) : ""});
+  for (const auto& e : c.events) r.events.push_back({e.text, "", "", ""});
+  for (const auto& k : c.constants) r.constants.push_back({k.constant.name, "", k.text, k.constant.value.spelling});
+  for (const auto& at : c.attributes) r.attributes.push_back({at.name, "", at.value, ""});
+  return r;
+}
+
+void Markdown(std::ostream& out, Host& host, bool answers) {
+  out << "# QVZ URL Loading: class reference\n\n";
+  out << "Generated by `plugin-host catalogue --format markdown` from the built plugin, for a host at version "
+      << VersionText(host.Options()) << ". " << host.Classes().size()
+      << " classes, in the order the plugin registers them. Declarations are shown as the host receives them; "
+         "\"On this platform\" is what each member gave when called on a new instance with nil, 0, false or 0.0 "
+         "as arguments.\n";
+  for (const ClassInfo* c : host.Classes()) {
+    ClassRows r = Collect(host, *c, answers);
+    out << "\n## " << c->name << "\n\n";
+    out << "Superclass: " << (c->superclassName.empty() ? "none" : "`" + c->superclassName + "`")
+        << " · flags " << FlagsText(c->flags) << " · record version " << c->recordVersion << " · InstanceData "
+        << c->instanceSize << " bytes at offset " << c->instanceOffset << "\n";
+    auto table = [&](const char* title, const std::vector<Row>& rows, const char* head, bool flags, const char* extra,
+                     const char* answer) {
+      if (rows.empty()) return;
+      out << "\n### " << title << "\n\n| " << head;
+      if (flags) out << " | Flags";
+      if (extra) out << " | " << extra;
+      if (answer) out << " | " << answer;
+      out << " |\n|---";
+      if (flags) out << "|---";
+      if (extra) out << "|---";
+      if (answer) out << "|---";
+      out << "|\n";
+      for (const auto& row : rows) {
+        out << "| `" << MdCell(row.what) << "`";
+        if (flags) out << " | " << row.flags;
+        if (extra) out << " | " << MdCell(row.extra);
+        if (answer) out << " | " << MdCell(row.answer);
+        out << " |\n";
+      }
+    };
+    const char* ans = answers ? "On this platform" : nullptr;
+    table("Constructors", r.constructors, "Declaration", true, nullptr, ans);
+    table("Properties", r.properties, "Property", true, "Access", ans);
+    table("Methods", r.methods, "Declaration", true, nullptr, ans);
+    table("Shared properties", r.sharedProperties, "Property", true, "Access", ans);
+    table("Shared methods", r.sharedMethods, "Declaration", true, nullptr, ans);
+    table("Events", r.events, "Declaration", false, nullptr, nullptr);
+    table("Constants", r.constants, "Name", false, "Declaration", "Value");
+    table("Attributes", r.attributes, "Name", false, "Value", nullptr);
+    if (!r.events.empty()) out << "\nThe events are registered; on this platform none of them is ever raised.\n";
+  }
+}
+
+void Text(std::ostream& out, Host& host, bool answers) {
+  out << "host version " << VersionText(host.Options()) << ", " << host.Classes().size() << " classes registered\n";
+  for (const auto& f : host.Refusals()) out << "refused: " << f.ToString() << "\n";
+  for (const ClassInfo* c : host.Classes()) {
+    ClassRows r = Collect(host, *c, answers);
+    out << "\nclass " << c->name << (c->superclassName.empty() ? "" : " inherits " + c->superclassName) << "  flags "
+        << FlagsText(c->flags) << "  record version " << c->recordVersion << "  instance size " << c->instanceSize
+        << "  instance offset " << c->instanceOffset << "\n";
+    auto list = [&](const char* title, const std::vector<Row>& rows) {
+      for (const auto& row : rows) {
+        out << "  " << title << " " << row.what;
+        if (!row.flags.empty()) out << "  [" << row.flags << "]";
+        if (!row.extra.empty()) out << "  (" << row.extra << ")";
+        if (!row.answer.empty()) out << "  -> " << row.answer;
+        out << "\n";
+      }
+    };
+    list("constructor", r.constructors);
+    list("property", r.properties);
+    list("method", r.methods);
+    list("shared property", r.sharedProperties);
+    list("shared method", r.sharedMethods);
+    list("event", r.events);
+    list("constant", r.constants);
+    list("attribute", r.attributes);
+  }
+}
+
+void JsonReport(std::ostream& out, Host& host, bool answers) {
+  out << "{\n  \"hostVersion\": " << (host.Options().hostVersion ? VersionText(host.Options()) : "null")
+      << ",\n  \"refusals\": [";
+  for (size_t i = 0; i < host.Refusals().size(); ++i) out << (i ? ", " : "") << Json(host.Refusals()[i].ToString());
+  out << "],\n  \"classes\": [";
+  bool firstClass = true;
+  for (const ClassInfo* c : host.Classes()) {
+    ClassRows r = Collect(host, *c, answers);
+    out << (firstClass ? "\n" : ",\n") << "    {\"name\": " << Json(c->name)
+        << ", \"superclass\": " << (c->superclassName.empty() ? "null" : Json(c->superclassName))
+        << ", \"flags\": " << c->flags << ", \"recordVersion\": " << c->recordVersion
+        << ", \"instanceSize\": " << c->instanceSize << ", \"instanceOffset\": " << c->instanceOffset;
+    firstClass = false;
+    auto list = [&](const char* key, const std::vector<Row>& rows) {
+      out << ",\n     " << Json(key) << ": [";
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        out << (i ? ", " : "") << "{\"text\": " << Json(row.what);
+        if (!row.flags.empty()) out << ", \"flags\": " << Json(row.flags);
+        if (!row.extra.empty()) out << ", \"detail\": " << Json(row.extra);
+        if (!row.answer.empty()) out << ", \"answer\": " << Json(row.answer);
+        out << "}";
+      }
+      out << "]";
+    };
+    list("constructors", r.constructors);
+    list("properties", r.properties);
+    list("methods", r.methods);
+    list("sharedProperties", r.sharedProperties);
+    list("sharedMethods", r.sharedMethods);
+    list("events", r.events);
+    list("constants", r.constants);
+    list("attributes", r.attributes);
+    out << "}";
+  }
+  out << "\n  ]\n}\n";
+}
+
+}  // namespace
+
+std::string CatalogueReport(Host& host, ReportFormat format, bool answers) {
+  std::ostringstream out;
+  switch (format) {
+    case ReportFormat::Text: Text(out, host, answers); break;
+    case ReportFormat::Markdown: Markdown(out, host, answers); break;
+    case ReportFormat::Json: JsonReport(out, host, answers); break;
+  }
+  return out.str();
+}
+
+}  // namespace qvzhost

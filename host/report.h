@@ -1,0 +1,17 @@
+// What a plugin registered, for people (text, markdown) and programs (json).
+#pragma once
+
+#include <string>
+
+#include "host/host.h"
+
+namespace qvzhost {
+
+enum class ReportFormat { Text, Markdown, Json };
+
+// Describes every registered class in registration order. With `answers`, each member is called on
+// a fresh instance with inert arguments (nil, 0, false, 0.0) and each constructor is run, and the
+// report says what it gave; the plugin's trace switch is restored after touching it.
+std::string CatalogueReport(Host& host, ReportFormat format, bool answers = true);
+
+}  // namespace qvzhost
