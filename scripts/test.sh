@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds and runs every test suite: Linux (warnings are errors), Windows under
+# Wine, AddressSanitizer with UndefinedBehaviorSanitizer, ThreadSanitizer,
+# valgrind memcheck and a bounded fuzzing run. Installs what is missing
+# (as root) first.
+#
+#   scripts/test.sh                  # every stage
+#   QVZ_STAGES="linux windows" scripts/test.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+stages="${QVZ_STAGES:-linux windows sanitizers fuzz}"
+jobs="$(nproc)"
+
+packages=(cmake make g++ libgtest-dev googletest binutils)
+for stage in $stages; do
+  case "$stage" in
+    windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64) ;;
+    sanitizers) packages+=(clang-14 libclang-rt-14-dev valgrind) ;;
+    fuzz) packages+=(clang-14 libclang-rt-14-dev libicu-dev) ;;
+  esac
+done
+bash scripts/ensure-packages.sh "${packages[@]}"
+
+summary="$(mktemp)"
+trap 'rm -f "$summary"' EXIT
+
+# CTest's summary line of each run, added up at the end.
+record_ctest() {
+  tee -a "$summary"
+}
+
+run_preset() {
+  local preset="$1"
+  echo "== $preset: build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$jobs"
+  echo "== $preset: test"
+  ctest --preset "$preset" -j"$jobs" | record_ctest
+}
+export -f record_ctest
+export summary
+
+for stage in $stages; do
+  case "$stage" in
+    linux) run_preset ci ;;
+    windows) run_preset windows ;;
+    sanitizers) bash scripts/sanitize.sh ;;
+    fuzz) bash scripts/fuzz.sh ;;
+    *) echo "unknown stage: $stage" >&2; exit 2 ;;
+  esac
+done
+echo "== stages passed: $stages"
+# "100% tests passed, 0 tests failed out of N" lines, one per CTest run.
+awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
+     END { printf "Tests: %d passed, %d failed\n", total - failed, failed }' "$summary"
