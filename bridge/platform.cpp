@@ -14,7 +14,8 @@
 namespace qvz::platform {
 namespace {
 
-std::atomic<ZeroedAllocator> TestAllocator{nullptr};
+std::atomic<void* (*)(std::size_t)> TestAllocate{nullptr};
+std::atomic<void (*)(void*)> TestRelease{nullptr};
 
 }  // namespace
 
@@ -24,7 +25,7 @@ void WriteDebuggerLine(const char* line) noexcept { OutputDebugStringA(line); }
 
 static void* SystemAllocateZeroed(std::size_t size) noexcept { return GlobalAlloc(GPTR, size); }
 
-void ReleaseZeroed(void* block) noexcept {
+static void SystemReleaseZeroed(void* block) noexcept {
   if (block != nullptr) GlobalFree(block);
 }
 
@@ -41,17 +42,26 @@ void WriteDebuggerLine(const char* line) noexcept {
 
 static void* SystemAllocateZeroed(std::size_t size) noexcept { return std::calloc(1, size); }
 
-void ReleaseZeroed(void* block) noexcept { std::free(block); }
+static void SystemReleaseZeroed(void* block) noexcept { std::free(block); }
 
 #endif
 
 void* AllocateZeroed(std::size_t size) noexcept {
-  if (ZeroedAllocator allocator = TestAllocator.load(std::memory_order_relaxed)) return allocator(size);
+  if (auto allocate = TestAllocate.load(std::memory_order_relaxed)) return allocate(size);
   return SystemAllocateZeroed(size);
 }
 
+void ReleaseZeroed(void* block) noexcept {
+  if (auto release = TestRelease.load(std::memory_order_relaxed)) {
+    release(block);
+  } else {
+    SystemReleaseZeroed(block);
+  }
+}
+
 void SetZeroedAllocatorForTesting(ZeroedAllocator allocator) noexcept {
-  TestAllocator.store(allocator, std::memory_order_relaxed);
+  TestAllocate.store(allocator.allocate, std::memory_order_relaxed);
+  TestRelease.store(allocator.release, std::memory_order_relaxed);
 }
 
 }  // namespace qvz::platform

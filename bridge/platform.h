@@ -12,9 +12,12 @@ void WriteDebuggerLine(const char* line) noexcept;
 void* AllocateZeroed(std::size_t size) noexcept;
 void ReleaseZeroed(void* block) noexcept;
 
-// Test seam: replaces the allocator behind AllocateZeroed (null restores it).
-// A replacement returns null or a block that ReleaseZeroed can free.
-using ZeroedAllocator = void* (*)(std::size_t size);
+// Test seam: replaces the pair behind AllocateZeroed and ReleaseZeroed; nulls
+// restore the system's.
+struct ZeroedAllocator {
+  void* (*allocate)(std::size_t size);
+  void (*release)(void* block);
+};
 void SetZeroedAllocatorForTesting(ZeroedAllocator allocator) noexcept;
 
 }  // namespace qvz::platform
