@@ -176,8 +176,8 @@ struct ClassInfo {
 
 struct HostOptions {
   std::optional<double> hostVersion = 2025.0;  // nothing: the host offers no REALGetRBVersion
-  std::set<std::string> missingEntries = {};      // entry names the resolver does not hand out
-  std::set<std::string> missingClasses = {};      // host classes PluginNewInstance does not know
+  std::set<std::string> missingEntries = {};   // entry names the resolver does not hand out
+  std::set<std::string> missingClasses = {};   // host classes PluginNewInstance does not know
   int64_t failStringBuildsFrom = 0;            // 0 never; n: the n-th string build and all later give nil
   bool failConversions = false;                // REALConvertString gives nil
 };

@@ -58,10 +58,14 @@ int main(int argc, char** argv) {
       }
     } else if (a == "--format" && command == "catalogue") {
       const std::string* v = value();
-      if (v != nullptr && *v == "text") format = qvzhost::ReportFormat::Text;
-      else if (v != nullptr && *v == "markdown") format = qvzhost::ReportFormat::Markdown;
-      else if (v != nullptr && *v == "json") format = qvzhost::ReportFormat::Json;
-      else return Fail("--format takes text, markdown or json", 2);
+      if (v != nullptr && *v == "text")
+        format = qvzhost::ReportFormat::Text;
+      else if (v != nullptr && *v == "markdown")
+        format = qvzhost::ReportFormat::Markdown;
+      else if (v != nullptr && *v == "json")
+        format = qvzhost::ReportFormat::Json;
+      else
+        return Fail("--format takes text, markdown or json", 2);
     } else if (a == "--missing" && command == "run") {
       const std::string* v = value();
       if (v == nullptr) return Fail("--missing needs an entry name", 2);

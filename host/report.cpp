@@ -9,29 +9,44 @@ namespace {
 
 Value Inert(const TypeRef& type) {
   switch (type.kind) {
-    case TypeKind::Integer: return Value::Integer(0);
-    case TypeKind::Double: return Value::Double(0.0);
-    case TypeKind::Boolean: return Value::Boolean(false);
-    default: return Value::Nil();
+    case TypeKind::Integer:
+      return Value::Integer(0);
+    case TypeKind::Double:
+      return Value::Double(0.0);
+    case TypeKind::Boolean:
+      return Value::Boolean(false);
+    default:
+      return Value::Nil();
   }
 }
 
 Value Sample(const TypeRef& type) {
   switch (type.kind) {
-    case TypeKind::Integer: return Value::Integer(7);
-    case TypeKind::Double: return Value::Double(1.5);
-    case TypeKind::Boolean: return Value::Boolean(true);
-    case TypeKind::String: return Value::String("x");
-    case TypeKind::Object: return Value::Nil();
+    case TypeKind::Integer:
+      return Value::Integer(7);
+    case TypeKind::Double:
+      return Value::Double(1.5);
+    case TypeKind::Boolean:
+      return Value::Boolean(true);
+    case TypeKind::String:
+      return Value::String("x");
+    case TypeKind::Object:
+      return Value::Nil();
   }
   return {};
 }
 
 std::string Plain(const Value& v) {
   switch (v.kind) {
-    case Value::Kind::Nil: return "nil";
-    case Value::Kind::Integer: return std::to_string(v.integer);
-    case Value::Kind::Boolean: return v.boolean ? "true" : "false";
+    case Value::Kind::Nil:
+      return "nil";
+    case Value::Kind::Integer:
+      return std::to_string(v.integer);
+    case Value::Kind::Boolean:
+      return v.boolean ? "true" : "false";
+    case Value::Kind::String:
+      if (v.typeName.empty()) return v.text;  // the report's own words
+      [[fallthrough]];
     default: {
       std::string d = DescribeValue(v);
       auto space = d.find(' ');
@@ -43,12 +58,18 @@ std::string Plain(const Value& v) {
 bool Same(const Value& a, const Value& b) {
   if (a.kind != b.kind) return false;
   switch (a.kind) {
-    case Value::Kind::Nil: return true;
-    case Value::Kind::Integer: return a.integer == b.integer;
-    case Value::Kind::Double: return a.real == b.real;
-    case Value::Kind::Boolean: return a.boolean == b.boolean;
-    case Value::Kind::String: return a.text == b.text;
-    case Value::Kind::Object: return a.object == b.object;
+    case Value::Kind::Nil:
+      return true;
+    case Value::Kind::Integer:
+      return a.integer == b.integer;
+    case Value::Kind::Double:
+      return a.real == b.real;
+    case Value::Kind::Boolean:
+      return a.boolean == b.boolean;
+    case Value::Kind::String:
+      return a.text == b.text;
+    case Value::Kind::Object:
+      return a.object == b.object;
   }
   return false;
 }
@@ -163,8 +184,10 @@ std::string Access(const PropertyInfo& p) {
 std::string MdCell(std::string s) {
   std::string out;
   for (char c : s) {
-    if (c == '|') out += "\\|";
-    else out += c;
+    if (c == '|')
+      out += "\\|";
+    else
+      out += c;
   }
   return out;
 }
@@ -237,9 +260,9 @@ void Markdown(std::ostream& out, Host& host, bool answers) {
   for (const ClassInfo* c : host.Classes()) {
     ClassRows r = Collect(host, *c, answers);
     out << "\n## " << c->name << "\n\n";
-    out << "Superclass: " << (c->superclassName.empty() ? "none" : "`" + c->superclassName + "`")
-        << " · flags " << FlagsText(c->flags) << " · record version " << c->recordVersion << " · InstanceData "
-        << c->instanceSize << " bytes at offset " << c->instanceOffset << "\n";
+    out << "Superclass: " << (c->superclassName.empty() ? "none" : "`" + c->superclassName + "`") << " · flags "
+        << FlagsText(c->flags) << " · record version " << c->recordVersion << " · InstanceData " << c->instanceSize
+        << " bytes at offset " << c->instanceOffset << "\n";
     auto table = [&](const char* title, const std::vector<Row>& rows, const char* head, bool flags, const char* extra,
                      const char* answer) {
       if (rows.empty()) return;
@@ -344,9 +367,15 @@ void JsonReport(std::ostream& out, Host& host, bool answers) {
 std::string CatalogueReport(Host& host, ReportFormat format, bool answers) {
   std::ostringstream out;
   switch (format) {
-    case ReportFormat::Text: Text(out, host, answers); break;
-    case ReportFormat::Markdown: Markdown(out, host, answers); break;
-    case ReportFormat::Json: JsonReport(out, host, answers); break;
+    case ReportFormat::Text:
+      Text(out, host, answers);
+      break;
+    case ReportFormat::Markdown:
+      Markdown(out, host, answers);
+      break;
+    case ReportFormat::Json:
+      JsonReport(out, host, answers);
+      break;
   }
   return out.str();
 }

@@ -14,11 +14,16 @@ bool IsPunct(const Token& t, char c) { return t.kind == Token::Kind::Punct && t.
 
 std::string Describe(const Token& t) {
   switch (t.kind) {
-    case Token::Kind::End: return "end of line";
-    case Token::Kind::Identifier: return "'" + t.text + "'";
-    case Token::Kind::Literal: return "'" + t.literal.spelling + "'";
-    case Token::Kind::Punct: return "'" + t.text + "'";
-    case Token::Kind::Bad: return t.text;
+    case Token::Kind::End:
+      return "end of line";
+    case Token::Kind::Identifier:
+      return "'" + t.text + "'";
+    case Token::Kind::Literal:
+      return "'" + t.literal.spelling + "'";
+    case Token::Kind::Punct:
+      return "'" + t.text + "'";
+    case Token::Kind::Bad:
+      return t.text;
   }
   return "?";
 }
@@ -209,11 +214,16 @@ struct Runner {
     switch (e.kind) {
       case Expr::Kind::Literal: {
         switch (e.literal.kind) {
-          case Literal::Kind::Nil: return Value::Nil();
-          case Literal::Kind::Integer: return Value::Integer(e.literal.integer);
-          case Literal::Kind::Double: return Value::Double(e.literal.real);
-          case Literal::Kind::Boolean: return Value::Boolean(e.literal.boolean);
-          case Literal::Kind::String: return Value::String(e.literal.text);
+          case Literal::Kind::Nil:
+            return Value::Nil();
+          case Literal::Kind::Integer:
+            return Value::Integer(e.literal.integer);
+          case Literal::Kind::Double:
+            return Value::Double(e.literal.real);
+          case Literal::Kind::Boolean:
+            return Value::Boolean(e.literal.boolean);
+          case Literal::Kind::String:
+            return Value::String(e.literal.text);
         }
         return {};
       }
@@ -239,7 +249,8 @@ struct Runner {
         ReleaseAll(args);
         return v;
       }
-      case Expr::Kind::Member: return EvalMember(e);
+      case Expr::Kind::Member:
+        return EvalMember(e);
     }
     return {};
   }

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "host/declaration.h"
+#include "host/script.h"
+
+namespace qvzhost {
+namespace {
+
+TEST(Declarations, AcceptedForms) {
+  auto d = ParseDeclaration(
+      "sendSynchronousRequest(request as NSURLRequestQVZ, byref response as NSURLResponseQVZ, byref error as "
+      "NSErrorQVZ) as Memoryblock");
+  ASSERT_TRUE(d) << d.error;
+  EXPECT_EQ(d.value->parameters.size(), 3u);
+  EXPECT_TRUE(d.value->parameters[1].byRef);
+  EXPECT_FALSE(d.value->parameters[0].byRef);
+  EXPECT_EQ(d.value->result->kind, TypeKind::Object);
+
+  d = ParseDeclaration("credentialWithPEM(Data as MemoryBlock, Password as String = \"\") as NSURLCredentialQVZ");
+  ASSERT_TRUE(d) << d.error;
+  EXPECT_EQ(d.value->RequiredCount(), 1u);
+  EXPECT_EQ(d.value->parameters[1].defaultValue->kind, Literal::Kind::String);
+  EXPECT_EQ(d.value->parameters[1].defaultValue->text, "");
+
+  d = ParseDeclaration("timeoutInterval as DOUBLE");
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d.value->result->kind, TypeKind::Double);
+  EXPECT_TRUE(d.value->parameters.empty());
+
+  d = ParseDeclaration("Constructor");
+  ASSERT_TRUE(d);
+  EXPECT_FALSE(d.value->result.has_value());
+
+  d = ParseDeclaration("f(userInfo as Dictionary = nil, storagePolicy as Integer = 0, x as double = -1.5)");
+  ASSERT_TRUE(d) << d.error;
+  EXPECT_EQ(d.value->RequiredCount(), 0u);
+  EXPECT_DOUBLE_EQ(d.value->parameters[2].defaultValue->real, -1.5);
+
+  auto k = ParseConstant("NSURLResponseUnknownLength=-1");
+  ASSERT_TRUE(k) << k.error;
+  EXPECT_EQ(k.value->value.integer, -1);
+}
+
+TEST(Declarations, RejectedForms) {
+  for (const char* text : {"", "as Integer", "f(", "f(x)", "f(x as)", "f(x as Integer,)", "f() as", "f g",
+                           "f(x as Integer = \"a\")", "f(byref x as Integer = 0)", "f(a as integer = 1, b as integer)",
+                           "f(x as string = \"open)", "f(x as integer) as integer extra"}) {
+    auto d = ParseDeclaration(text);
+    EXPECT_FALSE(d) << text;
+    EXPECT_FALSE(d.error.empty()) << text;
+  }
+  for (const char* text : {"k", "k =", "k = 1 2", "= 1", "k 1", "k = 99999999999999999999"})
+    EXPECT_FALSE(ParseConstant(text)) << text;
+}
+
+TEST(Scripts, Statements) {
+  auto s = ParseScript(
+      "# comment\n\n"
+      "r = new NSURLRequestQVZ(\"a \"\"b\"\"\", 1, 2.5, true, nil)\n"
+      "NSURLCredentialQVZ.Debugging = true\n"
+      "x = r.Handle\r\n"
+      "r.copy()\n");
+  ASSERT_FALSE(s.error) << *s.error;
+  ASSERT_EQ(s.statements.size(), 4u);
+  EXPECT_EQ(s.statements[0].line, 3);
+  EXPECT_EQ(s.statements[0].assignTo, "r");
+  EXPECT_EQ(s.statements[0].expr.kind, Expr::Kind::New);
+  ASSERT_EQ(s.statements[0].expr.args.size(), 5u);
+  EXPECT_EQ(s.statements[0].expr.args[0].literal.text, "a \"b\"");
+  EXPECT_EQ(s.statements[1].targetName, "NSURLCredentialQVZ");
+  EXPECT_EQ(s.statements[1].targetMember, "Debugging");
+  EXPECT_EQ(s.statements[2].expr.member, "Handle");
+  EXPECT_FALSE(s.statements[2].expr.call);
+  EXPECT_TRUE(s.statements[3].expr.call);
+}
+
+TEST(Scripts, ErrorsNameTheLine) {
+  for (const char* text : {"r = ", "r = new", "r = new 5", "x.", "f(1,", "\"open", "a b", "x = 1 +", "new = 1",
+                           "r.Handle = ", "x = r.(1)"}) {
+    auto s = ParseScript(std::string("# ok\n") + text + "\n");
+    ASSERT_TRUE(s.error.has_value()) << text;
+    EXPECT_EQ(s.error->rfind("line 2: ", 0), 0u) << *s.error;
+    EXPECT_TRUE(s.statements.empty());
+  }
+}
+
+}  // namespace
+}  // namespace qvzhost
