@@ -27,5 +27,16 @@ foreach(_qvz_lib gtest gtest_main gmock gmock_main)
   endif()
 endforeach()
 unset(_qvz_lib)
+
+# A later find_package(GTest) finds these targets instead of searching the sysroot.
+set(_qvz_gtest_config_dir ${CMAKE_BINARY_DIR}/_deps/gtest-config)
+file(WRITE ${_qvz_gtest_config_dir}/GTestConfig.cmake
+  "# GoogleTest built from source by cmake/CrossGTest.cmake.\n"
+  "if(NOT TARGET GTest::gtest OR NOT TARGET GTest::gtest_main)\n"
+  "  set(GTest_FOUND FALSE)\n"
+  "  set(GTest_NOT_FOUND_MESSAGE \"include cmake/CrossGTest.cmake first\")\n"
+  "endif()\n")
+set(GTest_DIR ${_qvz_gtest_config_dir} CACHE PATH "GoogleTest built by cmake/CrossGTest.cmake" FORCE)
+unset(_qvz_gtest_config_dir)
 set(GTest_FOUND TRUE)
 set(GTEST_FOUND TRUE)
