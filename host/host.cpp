@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <unordered_map>
 #include <utility>
 
@@ -114,6 +115,8 @@ bool TypeHostServed(TypeKind kind) {
 struct Host::Impl {
   HostOptions options;
   std::unique_ptr<LoadedLibrary> library;
+  bool attached = false;  // serving plugin code linked into this process
+  std::map<std::string, size_t, std::less<>> resolveCounts;
   TraceCapture capture;
   std::deque<ClassInfo> classStore;
   std::vector<const ClassInfo*> classes;
@@ -549,6 +552,7 @@ const EntryPoint kEntries[] = {
 void* Host::Resolve(const char* name) {
   Impl* h = g_current;
   if (h == nullptr || name == nullptr) return nullptr;
+  ++h->resolveCounts[name];
   if (h->options.missingEntries.count(name) != 0) return nullptr;
   if (!h->options.hostVersion && std::strcmp(name, "REALGetRBVersion") == 0) return nullptr;
   for (const auto& e : kEntries) {
@@ -853,19 +857,42 @@ Host::~Host() {
 
 void Host::Load(const std::string& path) {
   if (impl_->library) throw HostError("a plugin is already loaded in this host");
-  if (g_current != nullptr && g_current != impl_.get() && g_current->library)
+  if (g_current != nullptr && g_current != impl_.get() && (g_current->library || g_current->attached))
     throw HostError("another host holds a plugin in this process");
   std::string error;
   auto library = LoadedLibrary::Open(path, error);
   if (!library) throw HostError(error);
-  using PluginMain = void (*)(void* (*)(const char*));
   auto main = reinterpret_cast<PluginMain>(library->Symbol("REALPluginMain"));
   impl_->library = std::move(library);
   g_current = impl_.get();
   impl_->IntoPlugin([&] { main(&Host::Resolve); });
 }
 
+void Host::Attach(PluginMain pluginMain) {
+  if (impl_->library || impl_->attached) throw HostError("a plugin is already loaded in this host");
+  if (g_current != nullptr && g_current != impl_.get() && (g_current->library || g_current->attached))
+    throw HostError("another host holds a plugin in this process");
+  impl_->attached = true;
+  g_current = impl_.get();
+  impl_->IntoPlugin([&] { pluginMain(&Host::Resolve); });
+}
+
+void Host::RunInPlugin(const std::function<void()>& body) {
+  if (g_current != impl_.get()) throw HostError("this host serves no plugin");
+  impl_->IntoPlugin([&] { body(); });
+}
+
+size_t Host::ResolveCount(std::string_view entry) const {
+  auto it = impl_->resolveCounts.find(entry);
+  return it == impl_->resolveCounts.end() ? 0 : it->second;
+}
+
 bool Host::Unload() {
+  if (impl_->attached) {
+    impl_->attached = false;
+    if (g_current == impl_.get()) g_current = nullptr;
+    return true;
+  }
   if (!impl_->library) return true;
   const bool gone = impl_->library->Close();
   impl_->library.reset();

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -227,6 +228,16 @@ class Host {
   bool Unload();
   bool Loaded() const;
   const HostOptions& Options() const;
+
+  // Serves plugin code linked into this process (unit tests): runs `pluginMain` as Load runs a
+  // library's REALPluginMain. The plugin's statics are the test's own and are not reset.
+  using PluginMain = void (*)(void* (*)(const char*));
+  void Attach(PluginMain pluginMain);
+  // Runs code of an attached plugin as a call into the plugin: trace lines are captured and
+  // raised exceptions delivered once `body` returns.
+  void RunInPlugin(const std::function<void()>& body);
+  // How often the plugin asked the resolver for `entry`, found or not.
+  size_t ResolveCount(std::string_view entry) const;
 
   // The resolver handed to REALPluginMain (null for absent entries); works on the current host.
   static void* Resolve(const char* name);

@@ -93,19 +93,20 @@ TEST(ExceptionPath, DegradesAsTheHostAllows) {
 }
 
 // A failed lookup is not remembered: the entry is asked for again next time.
-TEST(ExceptionPath, DISABLED_AsksForAnEntryAgainAfterItWasMissing) {
-  auto host = LoadPlugin();
-  // XX   const std::size_t before = host->ResolveCount("PluginNewInstance");
-  RefuseConnection(*host);
-  RefuseConnection(*host);
-  // XX   EXPECT_EQ(host->ResolveCount("PluginNewInstance"), before + 1) << "a found entry is cached";
-
+TEST(ExceptionPath, AsksForAnEntryAgainAfterItWasMissing) {
+  {
+    auto host = LoadPlugin();
+    const std::size_t before = host->ResolveCount("PluginNewInstance");
+    RefuseConnection(*host);
+    RefuseConnection(*host);
+    EXPECT_EQ(host->ResolveCount("PluginNewInstance"), before + 1) << "a found entry is cached";
+  }
   auto missing = LoadPlugin(HostOptions{.missingEntries = {"PluginNewInstance"}});
-  // XX   const std::size_t missingBefore = missing->ResolveCount("PluginNewInstance");
+  const std::size_t before = missing->ResolveCount("PluginNewInstance");
   RefuseConnection(*missing);
   RefuseConnection(*missing);
   // Each refusal asks twice (the named class, then RuntimeException).
-  // XX   EXPECT_EQ(missing->ResolveCount("PluginNewInstance"), missingBefore + 4);
+  EXPECT_EQ(missing->ResolveCount("PluginNewInstance"), before + 4);
 }
 
 }  // namespace
