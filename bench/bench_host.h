@@ -1,0 +1,112 @@
+// A host that does the least it can, for measuring the plugin against floors.
+//
+// It reads the plugin's records by their byte offsets, as a host does, and
+// serves every entry point with a constant answer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace qvzbench {
+
+using Resolver = void* (*)(const char* name);
+using PluginMain = void (*)(Resolver resolver);
+
+// Record layout the host reads (64-bit).
+namespace layout {
+inline constexpr std::size_t kClassName = 8;
+inline constexpr std::size_t kInstanceOffset = 32;
+inline constexpr std::size_t kConstructor = 40;
+inline constexpr std::size_t kDestructor = 48;
+inline constexpr std::size_t kPropertyList = 56;
+inline constexpr std::size_t kPropertyCount = 64;
+inline constexpr std::size_t kMethodList = 72;
+inline constexpr std::size_t kMethodCount = 80;
+inline constexpr std::size_t kClassFlags = 160;
+inline constexpr std::size_t kSharedPropertyList = 168;
+inline constexpr std::size_t kSharedPropertyCount = 176;
+inline constexpr std::size_t kSharedMethodList = 184;
+inline constexpr std::size_t kSharedMethodCount = 192;
+
+inline constexpr std::size_t kMethodSize = 48;
+inline constexpr std::size_t kMethodRoutine = 0;
+inline constexpr std::size_t kMethodDeclaration = 16;
+inline constexpr std::size_t kMethodFlags = 24;
+
+inline constexpr std::size_t kPropertySize = 96;
+inline constexpr std::size_t kPropertyName = 8;
+inline constexpr std::size_t kPropertyFlags = 24;
+inline constexpr std::size_t kPropertyGetter = 32;
+inline constexpr std::size_t kPropertySetter = 40;
+}  // namespace layout
+
+template <typename T>
+T Field(const void* record, std::size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const unsigned char*>(record) + offset, sizeof value);
+  return value;
+}
+
+template <typename T>
+void SetField(void* record, std::size_t offset, T value) {
+  std::memcpy(static_cast<unsigned char*>(record) + offset, &value, sizeof value);
+}
+
+// Where the host places InstanceData.
+inline constexpr std::int64_t kInstanceDataOffset = 48;
+
+// The version REALGetRBVersion reports.
+extern double AnsweredHostVersion;
+
+// The resolver handed to REALPluginMain.
+void* Resolve(const char* name);
+
+// The host's entry points, for floors that call them directly.
+namespace entry {
+void* PluginNewInstance(const char* className);
+bool REALSetPropValueString(void* object, const char* property, void* value);
+bool REALSetPropValueInteger(void* object, const char* property, std::int64_t value);
+void RuntimeRaiseException(void* exception);
+void* REALBuildStringWithEncoding(const void* bytes, std::int32_t count, std::uint32_t encoding);
+void REALUnlockObject(void* object);
+void REALUnlockString(void* text);
+}  // namespace entry
+
+// The eleven records of the last registration.
+inline constexpr std::size_t kMaxClasses = 16;
+extern void* RegisteredClasses[kMaxClasses];
+extern std::size_t RegisteredCount;
+
+// The plugin loaded by dlopen and started; unloaded by the destructor.
+class LoadedPlugin {
+ public:
+  explicit LoadedPlugin(const char* path);
+  ~LoadedPlugin();
+  LoadedPlugin(const LoadedPlugin&) = delete;
+  LoadedPlugin& operator=(const LoadedPlugin&) = delete;
+
+  PluginMain Main() const { return main_; }
+
+  // The class record named `name`; aborts when it is missing.
+  void* Class(const char* name) const;
+  // The method record of `className` declared as `declaration` (shared methods too).
+  void* Method(const char* className, const char* declaration) const;
+  // The property record of `className` named `name` (shared properties too).
+  void* Property(const char* className, const char* name) const;
+
+ private:
+  void* handle_ = nullptr;
+  PluginMain main_ = nullptr;
+  void* classes_[kMaxClasses] = {};
+  std::size_t count_ = 0;
+};
+
+// The built plugin, the empty library of the load floor and the library of
+// empty routines.
+const char* PluginPath();
+const char* EmptyLibraryPath();
+const char* FloorLibraryPath();
+
+}  // namespace qvzbench

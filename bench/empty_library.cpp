@@ -1,0 +1,1 @@
+// The load floor: a shared library with nothing to relocate or initialise.
