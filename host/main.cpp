@@ -13,7 +13,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|json]\n"
+    "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json]\n"
     "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
     "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n";
 
@@ -62,10 +62,12 @@ int main(int argc, char** argv) {
         format = qvzhost::ReportFormat::Text;
       else if (v != nullptr && *v == "markdown")
         format = qvzhost::ReportFormat::Markdown;
+      else if (v != nullptr && *v == "html")
+        format = qvzhost::ReportFormat::Html;
       else if (v != nullptr && *v == "json")
         format = qvzhost::ReportFormat::Json;
       else
-        return Fail("--format takes text, markdown or json", 2);
+        return Fail("--format takes text, markdown, html or json", 2);
     } else if (a == "--missing" && command == "run") {
       const std::string* v = value();
       if (v == nullptr) return Fail("--missing needs an entry name", 2);

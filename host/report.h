@@ -1,4 +1,4 @@
-// What a plugin registered, for people (text, markdown) and programs (json).
+// What a plugin registered, for people (text, markdown, html) and programs (json).
 #pragma once
 
 #include <string>
@@ -7,7 +7,7 @@
 
 namespace qvzhost {
 
-enum class ReportFormat { Text, Markdown, Json };
+enum class ReportFormat { Text, Markdown, Html, Json };
 
 // Describes every registered class in registration order. With `answers`, each member is called on
 // a fresh instance with inert arguments (nil, 0, false, 0.0) and each constructor is run, and the
