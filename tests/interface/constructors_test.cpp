@@ -42,9 +42,9 @@ const std::string kRNil = "QVZ Debug: r is nil";
 
 enum class Arg { Nil, Request, Response, Object, Text, Number, Real, True, False };
 
-std::vector<Value> MakeArgs(Host& host, OwnedObjects& owned, const std::vector<Arg>& spec) {
+std::vector<Value> MakeArgs(Host& host, OwnedObjects& owned, const std::vector<Arg>& kinds) {
   std::vector<Value> args;
-  for (Arg a : spec) {
+  for (Arg a : kinds) {
     switch (a) {
       case Arg::Nil:
         args.push_back(Value::Nil());
