@@ -48,9 +48,21 @@ struct ObjectRec {
 struct HostClassDef {
   const char* name;
 };
-constexpr HostClassDef kHostClasses[] = {{"RuntimeException"},     {"OutOfMemoryException"},
-                                         {"OutOfBoundsException"}, {"IllegalCastException"},
-                                         {"NilObjectException"},   {"UnsupportedOperationException"}};
+// The exception classes the plugin raises, then the framework classes its
+// declarations name, as plain objects.
+constexpr HostClassDef kHostClasses[] = {
+    {"RuntimeException"},
+    {"OutOfMemoryException"},
+    {"OutOfBoundsException"},
+    {"IllegalCastException"},
+    {"NilObjectException"},
+    {"UnsupportedOperationException"},
+    {"MemoryBlock"},
+    {"FolderItem"},
+    {"Dictionary"},
+    {"Date"},
+    {"DateTime"},
+};
 
 std::string Hex(uint64_t v) {
   char b[24];

@@ -276,7 +276,7 @@ class MarkdownWriter : public DocumentWriter {
     for (const auto& row : rows) {
       out_ << "|";
       for (size_t i = 0; i < row.size(); ++i)
-        out_ << " " << (i == 0 ? "`" + MdCell(row[i]) + "`" : MdCell(row[i])) << " |";
+        out_ << " " << (i == 0 ? "`" : "") << MdCell(row[i]) << (i == 0 ? "`" : "") << " |";
       out_ << "\n";
     }
   }
