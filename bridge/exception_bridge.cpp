@@ -42,10 +42,25 @@ void RaiseHostException(const char* exceptionClassName, HostString message, std:
   host::REALUnlockObject(exception);
 }
 
-void RaiseNamedException(const char* exceptionClassName, const char* text) noexcept {
-  HostString message = CString2RB(text, kTextEncodingUTF8);
+namespace {
+
+// Raises with error number 0, then releases the message.
+void RaiseAndRelease(const char* exceptionClassName, HostString message) noexcept {
   RaiseHostException(exceptionClassName, message, 0);
   if (message != nullptr) host::REALUnlockString(message);
+}
+
+}  // namespace
+
+void RaiseNamedException(const char* exceptionClassName, const char* text) noexcept {
+  RaiseAndRelease(exceptionClassName, CString2RB(text, kTextEncodingUTF8));
+}
+
+// CString2RB adds nothing for UTF-8 but the count, which the caller gives here.
+void RaiseNamedException(const char* exceptionClassName, const char* text, std::size_t length) noexcept {
+  HostString message =
+      text != nullptr ? REALBuildUnicodeString(text, static_cast<std::int64_t>(length), kTextEncodingUTF8) : nullptr;
+  RaiseAndRelease(exceptionClassName, message);
 }
 
 void RaiseOutOfBounds(const char* text) noexcept { RaiseNamedException("OutOfBoundsException", text); }

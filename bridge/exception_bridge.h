@@ -4,6 +4,7 @@
 // so every caller simply returns afterwards.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -18,6 +19,13 @@ void RaiseHostException(const char* exceptionClassName, HostString message, std:
 
 // As RaiseHostException with a UTF-8 text and error number 0.
 void RaiseNamedException(const char* exceptionClassName, const char* text) noexcept;
+
+// The same for a text of known length, which saves counting it on hot paths.
+void RaiseNamedException(const char* exceptionClassName, const char* text, std::size_t length) noexcept;
+template <std::size_t N>
+void RaiseNamedLiteral(const char* exceptionClassName, const char (&text)[N]) noexcept {
+  RaiseNamedException(exceptionClassName, text, N - 1);
+}
 
 void RaiseOutOfBounds(const char* text) noexcept;
 

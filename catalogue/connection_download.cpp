@@ -12,11 +12,11 @@ bool AlreadyInitialised(const void* instance) noexcept { return HandleAt(instanc
 
 void RefuseNilRequest(void* instance) noexcept {
   if (AlreadyInitialised(instance)) {
-    RaiseNamedException("UnsupportedOperationException", kAlreadyInitialisedMessage);
+    RaiseNamedLiteral("UnsupportedOperationException", kAlreadyInitialisedMessage);
     return;
   }
   if (Tracing()) DebugLogTextPair("r", "is nil");
-  RaiseNamedException("NilObjectException", kNilRequestMessage);
+  RaiseNamedLiteral("NilObjectException", kNilRequestMessage);
 }
 
 // Releases the object in a byref slot and leaves nil there.
@@ -60,17 +60,17 @@ bool canHandleRequest(HostObject) noexcept {
 
 void DownloadInitWithRequest(void* instance, HostObject) noexcept {
   if (AlreadyInitialised(instance)) {
-    RaiseNamedException("UnsupportedOperationException", kAlreadyInitialisedMessage);
+    RaiseNamedLiteral("UnsupportedOperationException", kAlreadyInitialisedMessage);
     return;
   }
-  RaiseNamedException("NilObjectException", kNilRequestMessage);
+  RaiseNamedLiteral("NilObjectException", kNilRequestMessage);
 }
 
 void DownloadInitWithResumeData(void* instance, HostObject resumeData, void*) noexcept {
   if (AlreadyInitialised(instance)) {
-    RaiseNamedException("UnsupportedOperationException", kAlreadyInitialisedMessage);
+    RaiseNamedLiteral("UnsupportedOperationException", kAlreadyInitialisedMessage);
   } else if (resumeData == nullptr) {
-    RaiseNamedException("NilObjectException", kNilResumeDataMessage);
+    RaiseNamedLiteral("NilObjectException", kNilResumeDataMessage);
   }
 }
 

@@ -43,7 +43,7 @@ inline PropertyDefinition HandleProperty(std::uint32_t flags = kFlagsProperty) n
 template <ClassDefinition& Definition>
 void CheckNotInitialised(void* instance) noexcept {
   if (HandleAt(instance, Definition.instanceOffset) != 0) {
-    RaiseNamedException("UnsupportedOperationException", kAlreadyInitialisedMessage);
+    RaiseNamedLiteral("UnsupportedOperationException", kAlreadyInitialisedMessage);
   }
 }
 
