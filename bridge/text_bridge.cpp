@@ -17,19 +17,23 @@ bool IsPureASCII(const unsigned char* bytes, std::int64_t byteCount) noexcept {
   return seen <= 0x7F;
 }
 
+// A host string released when the scope ends, also when a host call throws.
+struct StringRelease {
+  void operator()(void* text) const { host::REALUnlockString(text); }
+};
+using HeldString = std::unique_ptr<void, StringRelease>;
+
 HostString GeneralBuild(const void* bytes, std::int32_t byteCount, TextEncodingCode encoding) {
   if (HostVersion >= kHost2012_0) return host::REALBuildStringWithEncoding(bytes, byteCount, encoding);
-  HostString built = host::REALBuildString(bytes, byteCount);
-  if (built != nullptr) host::REALSetStringEncoding(built, encoding);
-  return built;
+  HeldString built(host::REALBuildString(bytes, byteCount));
+  if (built != nullptr) host::REALSetStringEncoding(built.get(), encoding);
+  return built.release();
 }
 
 // Builds `bytes` as a string in `from`, then has the host convert it to UTF-8.
 HostString BuildThenConvertToUTF8(const void* bytes, std::int32_t byteCount, TextEncodingCode from) {
-  HostString built = host::REALBuildStringWithEncoding(bytes, byteCount, from);
-  HostString converted = built != nullptr ? host::REALConvertString(built, kTextEncodingUTF8) : nullptr;
-  if (built != nullptr) host::REALUnlockString(built);
-  return converted;
+  HeldString built(host::REALBuildStringWithEncoding(bytes, byteCount, from));
+  return built != nullptr ? host::REALConvertString(built.get(), kTextEncodingUTF8) : nullptr;
 }
 
 struct ZeroedBlockRelease {
@@ -78,15 +82,37 @@ HostString CString2RB(const char* text, TextEncodingCode encoding) noexcept {
   return REALBuildUnicodeString(text, static_cast<std::int64_t>(count), encoding);
 }
 
+namespace {
+
+// Set while this thread raises a caught exception: the message is built by
+// this very function, and a host whose builds keep throwing would otherwise
+// recurse until the stack runs out. Such a second failure gives nil.
+thread_local bool RaisingCaughtException = false;
+
+struct RaisingScope {
+  RaisingScope() noexcept { RaisingCaughtException = true; }
+  ~RaisingScope() { RaisingCaughtException = false; }
+  RaisingScope(const RaisingScope&) = delete;
+  RaisingScope& operator=(const RaisingScope&) = delete;
+};
+
+}  // namespace
+
 HostString REALBuildUnicodeString(const void* bytes, std::int64_t byteCount, TextEncodingCode encoding) noexcept {
   if (bytes == nullptr || byteCount <= 0) return nullptr;
   try {
     return BuildUnicodeString(bytes, byteCount, encoding);
   } catch (const std::exception& exception) {
-    TranslateCppException(exception);
+    if (!RaisingCaughtException) {
+      RaisingScope raising;
+      TranslateCppException(exception);
+    }
   } catch (...) {
-    if (Tracing()) DebugLogText("Unnamed C++ Exception.");
-    RaiseNamedException("RuntimeException", "Sorry, but there was an unnamed C++ Exception.");
+    if (!RaisingCaughtException) {
+      RaisingScope raising;
+      if (Tracing()) DebugLogText("Unnamed C++ Exception.");
+      RaiseNamedException("RuntimeException", "Sorry, but there was an unnamed C++ Exception.");
+    }
   }
   return nullptr;
 }
@@ -94,15 +120,13 @@ HostString REALBuildUnicodeString(const void* bytes, std::int64_t byteCount, Tex
 HostString REALBuildUnicodeStringUTF16(const void* bytes, std::int64_t byteCount) {
   const auto count = static_cast<std::int32_t>(byteCount);
   if (HostVersion >= kHost2012_0) return BuildThenConvertToUTF8(bytes, count, kREALTextEncodingUTF16);
-  HostString built = host::REALBuildString(bytes, count);
+  HeldString built(host::REALBuildString(bytes, count));
   if (built == nullptr) {
     if (Tracing()) DebugLogText("Out of memory in REALBuildUnicodeStringUTF16.");
     return nullptr;
   }
-  host::REALSetStringEncoding(built, kREALTextEncodingUTF16);
-  HostString converted = host::REALConvertString(built, kTextEncodingUTF8);
-  host::REALUnlockString(built);
-  return converted;
+  host::REALSetStringEncoding(built.get(), kREALTextEncodingUTF16);
+  return host::REALConvertString(built.get(), kTextEncodingUTF8);
 }
 
 HostString REALBuildUnicodeStringUTF32(const void* bytes, std::int64_t byteCount) {

@@ -27,10 +27,15 @@ namespace {
 using qvzhost::Host;
 using qvzhost::HostOptions;
 
-// The next string build throws this instead of reaching the host.
+// The next string build throws this instead of reaching the host; with
+// gThrowAlways every build throws.
 std::function<void()> gThrowOnce;
+bool gThrowAlways = false;
+// The next conversion throws after the host converted (and so built a string).
+bool gConversionThrows = false;
 
 HostString ThrowingBuild(const void* bytes, std::int32_t count, TextEncodingCode encoding) {
+  if (gThrowAlways) throw std::overflow_error("always");
   if (gThrowOnce) {
     auto thrower = std::move(gThrowOnce);
     gThrowOnce = nullptr;
@@ -41,8 +46,17 @@ HostString ThrowingBuild(const void* bytes, std::int32_t count, TextEncodingCode
   return real(bytes, count, encoding);
 }
 
+HostString ThrowingConvert(HostString text, TextEncodingCode encoding) {
+  if (gConversionThrows) {
+    gConversionThrows = false;
+    throw std::range_error("conversion");
+  }
+  return reinterpret_cast<host_entry_type::REALConvertString>(Host::Resolve("REALConvertString"))(text, encoding);
+}
+
 void* ResolverWithThrowingBuild(const char* name) {
   if (std::string_view(name) == "REALBuildStringWithEncoding") return reinterpret_cast<void*>(&ThrowingBuild);
+  if (std::string_view(name) == "REALConvertString") return reinterpret_cast<void*>(&ThrowingConvert);
   return Host::Resolve(name);
 }
 
@@ -57,6 +71,8 @@ class ExceptionBridge : public ::testing::Test {
   }
   void TearDown() override {
     gThrowOnce = nullptr;
+    gThrowAlways = false;
+    gConversionThrows = false;
     DebugEnabled = false;
     platform::SetZeroedAllocatorForTesting({});
     EXPECT_TRUE(host_->Ledger().Balanced()) << host_->Ledger().Summary();
@@ -116,6 +132,31 @@ TEST_F(ExceptionBridge, AnExceptionOutsideTheFamilyIsARuntimeException) {
   EXPECT_EQ(exception->className, "RuntimeException");
   EXPECT_EQ(exception->message, "Sorry, but there was an unnamed C++ Exception.");
   EXPECT_EQ(host_->TakeTraceLines(), std::vector<std::string>{"QVZ Debug: Unnamed C++ Exception."});
+}
+
+// A host call that throws after a string was built still gets that string back.
+TEST_F(ExceptionBridge, ReleasesTheBuiltStringWhenTheConversionThrows) {
+  gConversionThrows = true;
+  const char16_t text[] = u"ab";
+  HostString result = reinterpret_cast<HostString>(1);
+  host_->RunInPlugin([&] { result = REALBuildUnicodeString(text, 4, kREALTextEncodingUTF16); });
+  EXPECT_EQ(result, nullptr);
+  auto exception = host_->TakeException();
+  ASSERT_TRUE(exception.has_value());
+  EXPECT_EQ(exception->className, "OutOfBoundsException");
+  EXPECT_EQ(exception->message, "C++ reports range error: conversion");
+  // TearDown checks that no string is left alive.
+}
+
+// A host whose every build throws: the message of the translated exception
+// cannot be built either, so it is raised once with a nil message.
+TEST_F(ExceptionBridge, ABuildThatAlwaysThrowsEndsInOneExceptionWithoutMessage) {
+  gThrowAlways = true;
+  auto exception = ConvertThrowing(nullptr);
+  ASSERT_TRUE(exception.has_value());
+  EXPECT_EQ(exception->className, "OutOfBoundsException");
+  EXPECT_FALSE(exception->message.has_value());
+  EXPECT_FALSE(host_->TakeException().has_value());
 }
 
 TEST_F(ExceptionBridge, TranslationFallsBackToRuntimeExceptionWithTheSameMessage) {
