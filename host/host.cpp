@@ -14,9 +14,21 @@
 #include "host/record_layout.h"
 #include "host/trace_capture.h"
 
+#ifdef _WIN32
+#include <malloc.h>  // _aligned_malloc: the Windows C runtime has no aligned_alloc
+#endif
+
 namespace qvzhost {
 
 namespace {
+
+#ifdef _WIN32
+void* AllocateAligned(size_t bytes) { return _aligned_malloc(bytes, 16); }
+void FreeAligned(void* memory) { _aligned_free(memory); }
+#else
+void* AllocateAligned(size_t bytes) { return std::aligned_alloc(16, bytes); }
+void FreeAligned(void* memory) { std::free(memory); }
+#endif
 
 constexpr uint64_t kStringMagic = 0x474E495254535651ull;  // "QVSTRING"
 constexpr uint64_t kObjectMagic = 0x544345424F5A5651ull;  // "QVZOBJECT"
@@ -148,7 +160,7 @@ struct Host::Impl {
   int pluginDepth = 0;
 
   ~Impl() {
-    for (auto& o : objects) std::free(o.memory);
+    for (auto& o : objects) FreeAligned(o.memory);
   }
 
   void Log(std::string entry, std::string detail) { callLog.push_back({std::move(entry), std::move(detail)}); }
@@ -248,7 +260,7 @@ struct Host::Impl {
   }
   void* AllocateObject(std::string_view className, const ClassInfo* cls, int64_t size) {
     const size_t bytes = static_cast<size_t>((size + 15) / 16 * 16);
-    auto* memory = static_cast<uint8_t*>(std::aligned_alloc(16, bytes));
+    auto* memory = static_cast<uint8_t*>(AllocateAligned(bytes));
     std::memset(memory, 0, bytes);
     ObjectRec& o = objects.emplace_back();
     o.className.assign(className);

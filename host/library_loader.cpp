@@ -2,11 +2,86 @@
 
 #include <sys/stat.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #endif
 
 namespace qvzhost {
+
+namespace {
+
+#ifdef _WIN32
+
+std::string LastErrorText() {
+  const DWORD code = GetLastError();
+  char* text = nullptr;
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string why = "error " + std::to_string(code);
+  if (length > 0 && text != nullptr) {
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+      message.pop_back();
+    if (!message.empty()) why += ": " + message;
+  }
+  if (text != nullptr) LocalFree(text);
+  return why;
+}
+
+// No error box for a file that is not a DLL; the caller reports it.
+void* LoadNative(const std::string& path, std::string& why) {
+  const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr) why = LastErrorText();
+  SetErrorMode(previous);
+  return module;
+}
+
+void* FindSymbol(void* handle, const char* name) {
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+
+// The loader's own name for the module, to ask after unloading whether it is still mapped.
+std::string LoadedName(void* handle) {
+  char name[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameA(static_cast<HMODULE>(handle), name, sizeof name);
+  return length > 0 && length < sizeof name ? std::string(name, length) : std::string();
+}
+
+bool Unload(void* handle, const std::string& name) {
+  FreeLibrary(static_cast<HMODULE>(handle));
+  return GetModuleHandleA(name.c_str()) == nullptr;
+}
+
+#else
+
+void* LoadNative(const std::string& path, std::string& why) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* text = dlerror();
+    if (text != nullptr) why = text;
+  }
+  return handle;
+}
+
+void* FindSymbol(void* handle, const char* name) { return dlsym(handle, name); }
+
+std::string LoadedName(void*) { return {}; }
+
+bool Unload(void* handle, const std::string& path) {
+  dlclose(handle);
+  void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (still == nullptr) return true;
+  dlclose(still);
+  return false;
+}
+
+#endif
+
+}  // namespace
 
 std::unique_ptr<LoadedLibrary> LoadedLibrary::Open(const std::string& path, std::string& error) {
   struct stat info {};
@@ -18,10 +93,10 @@ std::unique_ptr<LoadedLibrary> LoadedLibrary::Open(const std::string& path, std:
     error = "cannot open plugin '" + path + "': not a regular file";
     return nullptr;
   }
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string why;
+  void* handle = LoadNative(path, why);
   if (handle == nullptr) {
-    const char* why = dlerror();
-    error = "'" + path + "' is not a loadable shared library" + (why != nullptr ? std::string(" (") + why + ")" : "");
+    error = "'" + path + "' is not a loadable shared library" + (why.empty() ? std::string() : " (" + why + ")");
     return nullptr;
   }
   auto library = std::unique_ptr<LoadedLibrary>(new LoadedLibrary(handle, path));
@@ -37,17 +112,15 @@ LoadedLibrary::~LoadedLibrary() { Close(); }
 
 void* LoadedLibrary::Symbol(const char* name) const {
   if (handle_ == nullptr) return nullptr;
-  return dlsym(handle_, name);
+  return FindSymbol(handle_, name);
 }
 
 bool LoadedLibrary::Close() {
   if (handle_ == nullptr) return true;
-  dlclose(handle_);
+  const std::string name = LoadedName(handle_);
+  void* handle = handle_;
   handle_ = nullptr;
-  void* still = dlopen(path_.c_str(), RTLD_NOW | RTLD_NOLOAD);
-  if (still == nullptr) return true;
-  dlclose(still);
-  return false;
+  return Unload(handle, name.empty() ? path_ : name);
 }
 
 }  // namespace qvzhost

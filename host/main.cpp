@@ -102,7 +102,11 @@ int main(int argc, char** argv) {
   if (command == "run" && !haveScript && env.empty()) env.push_back("QVZDEBUG=1");
   for (const auto& e : env) {
     const size_t eq = e.find('=');
+#ifdef _WIN32
+    _putenv_s(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str());
+#else
     setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+#endif
   }
 
   qvzhost::ScriptParse parsed;

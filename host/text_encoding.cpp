@@ -1,74 +1,79 @@
 #include "host/text_encoding.h"
 
-#include <iconv.h>
-
 #include <cstdio>
-#include <vector>
 
 namespace qvzhost {
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
+constexpr char32_t kUnmapped = 0xFFFF;
 
-const char* IconvName(uint32_t code) {
-  switch (code) {
-    case kEncodingMacRoman:
-      return "MACINTOSH";
-    case kEncodingWindowsLatin1:
-      return "CP1252";
-    default:
-      return nullptr;
-  }
-}
+// Characters of bytes 0x80 to 0xFF; bytes below are ASCII. The same mappings as glibc's
+// converters MACINTOSH and CP1252, so conversions read alike on every platform.
+constexpr char32_t kMacRomanHigh[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1, 0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5,
+    0x00E7, 0x00E9, 0x00E8, 0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3, 0x00F2, 0x00F4,
+    0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC, 0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6,
+    0x00DF, 0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8, 0x221E, 0x00B1, 0x2264, 0x2265,
+    0x00A5, 0x00B5, 0x2202, 0x2211, 0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8, 0x00BF,
+    0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x0394, 0x00AB, 0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5,
+    0x0152, 0x0153, 0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA, 0x00FF, 0x0178, 0x2044,
+    0x20AC, 0x2039, 0x203A, 0xFB01, 0xFB02, 0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
+    0xE01E,  // the Apple logo, in glibc's private-use slot
+    0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD,
+    0x02DB, 0x02C7};
 
-// 8-bit encodings through the platform's converter, one byte at a time so each maps alone.
-bool Decode8Bit(std::string_view bytes, uint32_t code, std::u32string& out) {
+constexpr char32_t kWindowsLatin1High[128] = {
+    0x20AC, kUnmapped, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152,
+    kUnmapped, 0x017D, kUnmapped, kUnmapped, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC,
+    0x2122, 0x0161, 0x203A, 0x0153, kUnmapped, 0x017E, 0x0178,
+    // 0xA0 to 0xFF: as ISO-Latin-1
+    0x00A0, 0x00A1, 0x00A2, 0x00A3, 0x00A4, 0x00A5, 0x00A6, 0x00A7, 0x00A8, 0x00A9, 0x00AA, 0x00AB, 0x00AC,
+    0x00AD, 0x00AE, 0x00AF, 0x00B0, 0x00B1, 0x00B2, 0x00B3, 0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x00B9,
+    0x00BA, 0x00BB, 0x00BC, 0x00BD, 0x00BE, 0x00BF, 0x00C0, 0x00C1, 0x00C2, 0x00C3, 0x00C4, 0x00C5, 0x00C6,
+    0x00C7, 0x00C8, 0x00C9, 0x00CA, 0x00CB, 0x00CC, 0x00CD, 0x00CE, 0x00CF, 0x00D0, 0x00D1, 0x00D2, 0x00D3,
+    0x00D4, 0x00D5, 0x00D6, 0x00D7, 0x00D8, 0x00D9, 0x00DA, 0x00DB, 0x00DC, 0x00DD, 0x00DE, 0x00DF, 0x00E0,
+    0x00E1, 0x00E2, 0x00E3, 0x00E4, 0x00E5, 0x00E6, 0x00E7, 0x00E8, 0x00E9, 0x00EA, 0x00EB, 0x00EC, 0x00ED,
+    0x00EE, 0x00EF, 0x00F0, 0x00F1, 0x00F2, 0x00F3, 0x00F4, 0x00F5, 0x00F6, 0x00F7, 0x00F8, 0x00F9, 0x00FA,
+    0x00FB, 0x00FC, 0x00FD, 0x00FE, 0x00FF};
+
+const char32_t* HighHalf(uint32_t code) { return code == kEncodingMacRoman ? kMacRomanHigh : kWindowsLatin1High; }
+
+void Decode8Bit(std::string_view bytes, uint32_t code, std::u32string& out) {
   if (code == kEncodingASCII || code == kEncodingLatin1) {
     for (unsigned char c : bytes) out += (code == kEncodingASCII && c > 0x7F) ? kReplacement : char32_t{c};
-    return true;
+    return;
   }
-  iconv_t cd = iconv_open("UTF-32LE", IconvName(code));
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-  for (char c : bytes) {
-    char in[1] = {c};
-    unsigned char result[8] = {};
-    char* inp = in;
-    char* outp = reinterpret_cast<char*>(result);
-    size_t inLeft = 1, outLeft = sizeof result;
-    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1) || outLeft != 4) {
-      out += kReplacement;
-    } else {
-      out += char32_t{result[0]} | char32_t{result[1]} << 8 | char32_t{result[2]} << 16 | char32_t{result[3]} << 24;
-    }
+  const char32_t* high = HighHalf(code);
+  for (unsigned char c : bytes) {
+    const char32_t v = c < 0x80 ? char32_t{c} : high[c - 0x80];
+    out += v == kUnmapped ? kReplacement : v;
   }
-  iconv_close(cd);
-  return true;
 }
 
-bool Encode8Bit(const std::u32string& text, uint32_t code, std::string& out) {
+void Encode8Bit(const std::u32string& text, uint32_t code, std::string& out) {
   if (code == kEncodingASCII || code == kEncodingLatin1) {
     const char32_t limit = code == kEncodingASCII ? 0x7F : 0xFF;
     for (char32_t c : text) out += c <= limit ? static_cast<char>(c) : '?';
-    return true;
+    return;
   }
-  iconv_t cd = iconv_open(IconvName(code), "UTF-32LE");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  const char32_t* high = HighHalf(code);
   for (char32_t c : text) {
-    unsigned char in[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                           static_cast<unsigned char>(c >> 16), static_cast<unsigned char>(c >> 24)};
-    char result[8];
-    char* inp = reinterpret_cast<char*>(in);
-    char* outp = result;
-    size_t inLeft = 4, outLeft = sizeof result;
-    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == static_cast<size_t>(-1)) {
-      out += '?';
-    } else {
-      out.append(result, sizeof result - outLeft);
+    char byte = '?';
+    if (c < 0x80) {
+      byte = static_cast<char>(c);
+    } else if (c != kUnmapped) {
+      for (int k = 0; k < 128; ++k) {
+        if (high[k] == c) {
+          byte = static_cast<char>(0x80 + k);
+          break;
+        }
+      }
     }
+    out += byte;
   }
-  iconv_close(cd);
-  return true;
 }
 
 void DecodeUTF8(std::string_view s, std::u32string& out) {
@@ -223,7 +228,7 @@ std::optional<std::string> ConvertText(std::string_view bytes, uint32_t from, ui
       DecodeUTF32(bytes, text);
       break;
     default:
-      if (!Decode8Bit(bytes, from, text)) return std::nullopt;
+      Decode8Bit(bytes, from, text);
   }
   std::string out;
   switch (to) {
@@ -237,7 +242,7 @@ std::optional<std::string> ConvertText(std::string_view bytes, uint32_t from, ui
       EncodeUTF32(text, out);
       break;
     default:
-      if (!Encode8Bit(text, to, out)) return std::nullopt;
+      Encode8Bit(text, to, out);
   }
   return out;
 }

@@ -1,10 +1,27 @@
 // Captures the plugin's trace output around each call into the plugin.
-// On Linux the plugin writes trace lines to standard error; the capture points fd 2 at an
-// anonymous file for the duration of the call. Captures nest: only the outermost redirects.
+//
+// Linux: the plugin writes trace lines to standard error; the capture points fd 2 at an
+// anonymous file for the duration of the call.
+//
+// Windows: the plugin writes each line with OutputDebugStringA, which raises
+// DBG_PRINTEXCEPTION_C (Windows and Wine alike, for every call). A vectored exception
+// handler, first in the chain, copies the text and resumes execution, so the call returns
+// as if a debugger had taken the line. OutputDebugStringW on Windows 10 and later raises
+// DBG_PRINTEXCEPTION_WIDE_C first; that line is kept as UTF-8 and resumed too, so each call
+// yields exactly one line. One capture collects at a time in the process; a Begin while
+// another object is collecting collects nothing.
+//
+// Captures nest: only the outermost Begin/End pair collects.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <mutex>
+
+struct _EXCEPTION_POINTERS;
+#endif
 
 namespace qvzhost {
 
@@ -16,14 +33,30 @@ class TraceCapture {
   TraceCapture& operator=(const TraceCapture&) = delete;
 
   void Begin();
-  // Ends the capture begun last; returns the lines written since the outermost Begin,
-  // without their line ends (a last line without '\n' is kept as it is). Inner Ends return nothing.
+  // Ends the capture begun last; returns the lines written since the outermost Begin, in the
+  // order written, without their line ends (Linux: a last line without '\n' is kept as it is;
+  // Windows: each debugger string is one line, exactly as passed). Inner Ends return nothing.
   std::vector<std::string> End();
+
+#ifdef _WIN32
+  // DBG_PRINTEXCEPTION_C and DBG_PRINTEXCEPTION_WIDE_C.
+  static constexpr unsigned long kPrintException = 0x40010006UL;
+  static constexpr unsigned long kPrintExceptionWide = 0x4001000AUL;
+#endif
 
  private:
   int depth_ = 0;
+#ifdef _WIN32
+  static long __stdcall Handler(::_EXCEPTION_POINTERS* info);
+  void Append(std::string line);
+
+  void* handler_ = nullptr;  // from AddVectoredExceptionHandler; null when not collecting
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+#else
   int savedFd_ = -1;
   int captureFd_ = -1;
+#endif
 };
 
 }  // namespace qvzhost

@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
+
+#ifdef _WIN32
+#include <process.h>
+
+#include <cstdlib>
+#include <fstream>
+#else
+#include <sys/wait.h>
+#endif
 
 namespace {
 
@@ -11,16 +19,55 @@ struct CliRun {
   std::string out;
 };
 
+#ifdef _WIN32
+// cmd.exe runs the command: the input comes from a file, and text-mode line ends are read back as '\n'.
+std::string InputFile(const std::string& input) {
+  std::string text;
+  for (size_t i = 0; i < input.size(); ++i) {
+    if (input.compare(i, 2, "\\n") == 0) {
+      text += '\n';
+      ++i;
+    } else {
+      text += input[i];
+    }
+  }
+  const char* dir = std::getenv("TEMP");
+  const std::string path =
+      std::string(dir != nullptr ? dir : ".") + "\\qvz-cli-input-" + std::to_string(_getpid()) + ".txt";
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::string WindowsPath(std::string path) {
+  for (char& c : path) c = c == '/' ? '\\' : c;
+  return path;
+}
+#endif
+
 // Runs plugin-host with `args`; `input` (no single quotes; \n for line ends) goes to its standard input.
 CliRun RunHost(const std::string& args, const std::string& input = "") {
-  std::string command = "printf '%b' '" + input + "' | " + std::string(QVZ_PLUGIN_HOST) + " " + args + " 2>&1";
+#ifdef _WIN32
+  const std::string inputPath = InputFile(input);
+  const std::string command =
+      "\"\"" + WindowsPath(QVZ_PLUGIN_HOST) + "\" " + args + " <\"" + inputPath + "\" 2>&1\"";
+  FILE* pipe = _popen(command.c_str(), "rb");
+#else
+  const std::string command =
+      "printf '%b' '" + input + "' | " + std::string(QVZ_PLUGIN_HOST) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
+#endif
   CliRun r{-1, {}};
   if (pipe == nullptr) return r;
   char buffer[4096];
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) r.out.append(buffer, n);
+#ifdef _WIN32
+  r.status = _pclose(pipe);
+  std::remove(inputPath.c_str());
+  std::erase(r.out, '\r');
+#else
   const int status = pclose(pipe);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+#endif
   return r;
 }
 

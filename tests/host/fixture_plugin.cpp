@@ -1,6 +1,10 @@
 // A small plugin made of hand-written records, test data for the host simulator.
 // QVZ_FIXTURE_FAULT names one fault to put into the records before registering them.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstdlib>
@@ -20,9 +24,14 @@ F Entry(const char* name) {
   return reinterpret_cast<F>(g_resolve(name));
 }
 
+// Where the real plugin writes its trace: the debugger on Windows, standard error elsewhere.
 void Trace(const char* text) {
+#ifdef _WIN32
+  OutputDebugStringA((std::string("QVZ Debug: ") + text).c_str());
+#else
   std::string line = std::string("QVZ Debug: ") + text + "\n";
   (void)!write(2, line.data(), line.size());
+#endif
 }
 
 uint64_t U(const void* p) { return reinterpret_cast<uint64_t>(p); }

@@ -6,14 +6,15 @@
 #include <cstring>
 
 #include "host/record_layout.h"
+#include "tests/support/environment.h"
 
 namespace qvzhost {
 namespace {
 
 class FixtureHost : public ::testing::Test {
  protected:
-  void SetUp() override { unsetenv("QVZ_FIXTURE_FAULT"); }
-  void TearDown() override { unsetenv("QVZ_FIXTURE_FAULT"); }
+  void SetUp() override { qvztest::UnsetEnvironment("QVZ_FIXTURE_FAULT"); }
+  void TearDown() override { qvztest::UnsetEnvironment("QVZ_FIXTURE_FAULT"); }
 };
 
 TEST_F(FixtureHost, RegistersInOrderAndFillsInstanceOffsets) {
@@ -43,11 +44,11 @@ struct FaultCase {
 
 class Validation : public ::testing::TestWithParam<FaultCase> {
  protected:
-  void TearDown() override { unsetenv("QVZ_FIXTURE_FAULT"); }
+  void TearDown() override { qvztest::UnsetEnvironment("QVZ_FIXTURE_FAULT"); }
 };
 
 TEST_P(Validation, RefusesTheFaultyRecordAndNamesIt) {
-  setenv("QVZ_FIXTURE_FAULT", GetParam().fault, 1);
+  qvztest::SetEnvironment("QVZ_FIXTURE_FAULT", GetParam().fault);
   Host host;
   host.Load(QVZ_FIXTURE_PLUGIN);
   ASSERT_FALSE(host.Refusals().empty());

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "tests/support/environment.h"
 
 namespace qvztest {
 
@@ -23,16 +24,16 @@ class ScopedQvzDebug {
   explicit ScopedQvzDebug(std::optional<std::string> value) {
     if (const char* old = getenv("QVZDEBUG")) saved_ = old;
     if (value) {
-      setenv("QVZDEBUG", value->c_str(), 1);
+      SetEnvironment("QVZDEBUG", value->c_str());
     } else {
-      unsetenv("QVZDEBUG");
+      UnsetEnvironment("QVZDEBUG");
     }
   }
   ~ScopedQvzDebug() {
     if (saved_) {
-      setenv("QVZDEBUG", saved_->c_str(), 1);
+      SetEnvironment("QVZDEBUG", saved_->c_str());
     } else {
-      unsetenv("QVZDEBUG");
+      UnsetEnvironment("QVZDEBUG");
     }
   }
   ScopedQvzDebug(const ScopedQvzDebug&) = delete;

@@ -1,6 +1,6 @@
 // Trace lines written with OutputDebugStringA inside a LoadLibrary'd DLL reach
 // the capture, once per call, under Windows and under Wine.
-#include "debug_output_capture.h"
+#include "host/trace_capture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -42,13 +42,13 @@ std::vector<DWORD>* SeenCodes = nullptr;
 LONG CALLBACK RecordCode(EXCEPTION_POINTERS* info) {
   DWORD code = info->ExceptionRecord->ExceptionCode;
   if (SeenCodes != nullptr &&
-      (code == qvzwin::DebugOutputCapture::kPrintException || code == qvzwin::DebugOutputCapture::kPrintExceptionWide))
+      (code == qvzhost::TraceCapture::kPrintException || code == qvzhost::TraceCapture::kPrintExceptionWide))
     SeenCodes->push_back(code);
   return EXCEPTION_CONTINUE_SEARCH;
 }
 
 TEST_F(ProbeDll, CapturesOneLineFromTheDll) {
-  qvzwin::DebugOutputCapture capture;
+  qvzhost::TraceCapture capture;
   capture.Begin();
   writeA_("QVZ Debug: hello");
   EXPECT_EQ(capture.End(), std::vector<std::string>{"QVZ Debug: hello"});
@@ -57,7 +57,7 @@ TEST_F(ProbeDll, CapturesOneLineFromTheDll) {
 TEST_F(ProbeDll, EveryCallRaisesExactlyOnePrintException) {
   std::vector<DWORD> codes;
   SeenCodes = &codes;
-  qvzwin::DebugOutputCapture capture;
+  qvzhost::TraceCapture capture;
   capture.Begin();  // the capture's handler goes first; RecordCode must come before it
   void* recorder = AddVectoredExceptionHandler(1, RecordCode);
   ASSERT_NE(recorder, nullptr);
@@ -69,13 +69,13 @@ TEST_F(ProbeDll, EveryCallRaisesExactlyOnePrintException) {
   RemoveVectoredExceptionHandler(recorder);
   SeenCodes = nullptr;
   EXPECT_EQ(capture.End(), written);
-  EXPECT_EQ(codes, std::vector<DWORD>(written.size(), qvzwin::DebugOutputCapture::kPrintException));
+  EXPECT_EQ(codes, std::vector<DWORD>(written.size(), qvzhost::TraceCapture::kPrintException));
 }
 
 TEST_F(ProbeDll, KeepsTheLongestTraceLineWhole) {
   std::string line = "QVZ Debug: " + std::string(4095 - 11, 'x');
   line.back() = 'z';
-  qvzwin::DebugOutputCapture capture;
+  qvzhost::TraceCapture capture;
   capture.Begin();
   writeA_(line.c_str());
   writeA_("");
@@ -86,7 +86,7 @@ TEST_F(ProbeDll, KeepsTheLongestTraceLineWhole) {
 }
 
 TEST_F(ProbeDll, CollectsNothingOutsideACapture) {
-  qvzwin::DebugOutputCapture capture;
+  qvzhost::TraceCapture capture;
   writeA_("QVZ Debug: before");  // no handler: OutputDebugStringA returns normally
   capture.Begin();
   writeA_("QVZ Debug: during");
@@ -97,7 +97,7 @@ TEST_F(ProbeDll, CollectsNothingOutsideACapture) {
 }
 
 TEST_F(ProbeDll, OnlyTheOutermostCaptureCollects) {
-  qvzwin::DebugOutputCapture capture;
+  qvzhost::TraceCapture capture;
   capture.Begin();
   writeA_("QVZ Debug: outer");
   capture.Begin();
@@ -109,8 +109,8 @@ TEST_F(ProbeDll, OnlyTheOutermostCaptureCollects) {
 }
 
 TEST_F(ProbeDll, ASecondCaptureCollectsNothingWhileTheFirstIsOpen) {
-  qvzwin::DebugOutputCapture first;
-  qvzwin::DebugOutputCapture second;
+  qvzhost::TraceCapture first;
+  qvzhost::TraceCapture second;
   first.Begin();
   second.Begin();
   writeA_("QVZ Debug: one");
@@ -119,7 +119,7 @@ TEST_F(ProbeDll, ASecondCaptureCollectsNothingWhileTheFirstIsOpen) {
 }
 
 TEST_F(ProbeDll, CapturesLinesWrittenOnOtherThreads) {
-  qvzwin::DebugOutputCapture capture;
+  qvzhost::TraceCapture capture;
   capture.Begin();
   writeFromThread_("QVZ Debug: from a thread");
   EXPECT_EQ(capture.End(), std::vector<std::string>{"QVZ Debug: from a thread"});
@@ -131,7 +131,7 @@ TEST_F(ProbeDll, CapturesLinesWrittenOnOtherThreads) {
 TEST_F(ProbeDll, WideOutputGivesOneLineToo) {
   std::vector<DWORD> codes;
   SeenCodes = &codes;
-  qvzwin::DebugOutputCapture capture;
+  qvzhost::TraceCapture capture;
   capture.Begin();
   void* recorder = AddVectoredExceptionHandler(1, RecordCode);
   ASSERT_NE(recorder, nullptr);
@@ -140,8 +140,8 @@ TEST_F(ProbeDll, WideOutputGivesOneLineToo) {
   SeenCodes = nullptr;
   EXPECT_EQ(capture.End(), std::vector<std::string>{"QVZ Debug: wide"});
   ASSERT_EQ(codes.size(), 1u);
-  EXPECT_TRUE(codes[0] == qvzwin::DebugOutputCapture::kPrintException ||
-              codes[0] == qvzwin::DebugOutputCapture::kPrintExceptionWide);
+  EXPECT_TRUE(codes[0] == qvzhost::TraceCapture::kPrintException ||
+              codes[0] == qvzhost::TraceCapture::kPrintExceptionWide);
   std::printf("OutputDebugStringW raised 0x%08lX\n", static_cast<unsigned long>(codes[0]));
 }
 
