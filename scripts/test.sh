@@ -1,21 +1,22 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: Linux (warnings are errors), Windows under
-# Wine, AddressSanitizer with UndefinedBehaviorSanitizer, ThreadSanitizer,
-# valgrind memcheck and a bounded fuzzing run. Installs what is missing
-# (as root) first.
+# Wine (the debug build and the shipped release DLL), the Xojo plugin package
+# made from both and opened again, AddressSanitizer with
+# UndefinedBehaviorSanitizer, ThreadSanitizer, valgrind memcheck and a bounded
+# fuzzing run. Installs what is missing (as root) first.
 #
 #   scripts/test.sh                  # every stage
-#   QVZ_STAGES="linux windows" scripts/test.sh
+#   QVZ_STAGES="linux windows package" scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${QVZ_STAGES:-linux windows sanitizers fuzz}"
+stages="${QVZ_STAGES:-linux windows package sanitizers fuzz}"
 jobs="$(nproc)"
 
 packages=(cmake make g++ libgtest-dev googletest binutils)
 for stage in $stages; do
   case "$stage" in
-    windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64) ;;
+    windows | package) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64) ;;
     sanitizers) packages+=(clang-14 libclang-rt-14-dev valgrind) ;;
     fuzz) packages+=(clang-14 libclang-rt-14-dev libicu-dev) ;;
   esac
@@ -41,10 +42,30 @@ run_preset() {
 export -f record_ctest
 export summary
 
+# The package of the ci build's .so and the windows-release DLL; both are built
+# here when an earlier stage has not, and the package test must run, not skip.
+package() {
+  cmake --preset windows-release >/dev/null
+  cmake --build --preset windows-release -j"$jobs" --target QVZURLLoading
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci -j"$jobs"
+  echo "== package: build and test"
+  local log
+  log="$(mktemp)"
+  ctest --preset ci -L '^plugin_package$' -V | tee "$log"
+  if ! grep -q '^[0-9]*: ok: ' "$log"; then
+    rm -f "$log"
+    echo "package: the package test did not run" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+
 for stage in $stages; do
   case "$stage" in
     linux) run_preset ci ;;
-    windows) run_preset windows ;;
+    windows) run_preset windows && run_preset windows-release ;;
+    package) package ;;
     sanitizers) bash scripts/sanitize.sh ;;
     fuzz) bash scripts/fuzz.sh ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;

@@ -1,0 +1,22 @@
+# The Xojo plugin package, QVZURLLoading.xojo_plugin in the build folder: a zip archive of
+# QVZURLLoading/ holding both binaries and the catalogue reference as the IDE's help page.
+# Made by the Linux build from its own .so and the DLL of the windows-release build:
+#
+#   cmake --build --preset windows-release && cmake --build --preset ci --target package_plugin
+include_guard(GLOBAL)
+
+if(NOT WIN32)
+  set(QVZ_WINDOWS_DLL "${PROJECT_SOURCE_DIR}/build/windows-release/QVZURLLoading.dll"
+      CACHE FILEPATH "The Windows DLL the plugin package ships (from the windows-release preset)")
+  set(QVZ_PLUGIN_PACKAGE "${CMAKE_BINARY_DIR}/QVZURLLoading.xojo_plugin")
+  # Always made afresh: the DLL comes from another build folder this one cannot track.
+  add_custom_target(package_plugin
+    COMMAND ${CMAKE_COMMAND}
+            -DDLL=${QVZ_WINDOWS_DLL} -DSO=$<TARGET_FILE:QVZURLLoading> -DHOST=$<TARGET_FILE:plugin-host>
+            -DOUTPUT=${QVZ_PLUGIN_PACKAGE} -DSTAGING=${CMAKE_BINARY_DIR}/package
+            -P ${CMAKE_CURRENT_LIST_DIR}/package_plugin.cmake
+    DEPENDS QVZURLLoading plugin-host
+    BYPRODUCTS ${QVZ_PLUGIN_PACKAGE}
+    COMMENT "Packaging QVZURLLoading.xojo_plugin"
+    VERBATIM)
+endif()
