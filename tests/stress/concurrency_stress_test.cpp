@@ -12,10 +12,12 @@
 // message, every host reference released exactly once, nothing alive.
 //
 // QVZ_STRESS_THREADS (default 8) and QVZ_STRESS_SECONDS (default 1, per host version) bound it.
-#include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -34,6 +36,9 @@
 #include <vector>
 
 #include "bridge/class_records.h"
+#include "host/library_loader.h"
+#include "host/trace_capture.h"
+#include "tests/support/environment.h"
 
 namespace {
 
@@ -315,8 +320,23 @@ void WorkOn(const Catalogue& catalogue, const ClassDefinition& cls, std::mt19937
 }
 
 // ------------------------------------------------------------------------------------------
-// The trace, read from a pipe in place of standard error.
+// The trace, read from a pipe in place of standard error; on Windows, where the plugin writes
+// debugger output, collected by the host's capture, one line per call.
 
+#ifdef _WIN32
+class TracePipe {
+ public:
+  void Begin() { capture_.Begin(); }
+  std::string End() {
+    std::string text;
+    for (const auto& line : capture_.End()) text += line + '\n';
+    return text;
+  }
+
+ private:
+  qvzhost::TraceCapture capture_;
+};
+#else
 class TracePipe {
  public:
   void Begin() {
@@ -350,6 +370,7 @@ class TracePipe {
   std::thread reader_;
   std::string text_;
 };
+#endif
 
 const std::set<std::string> kTraceLines = {
     "NSURLConnectionConstructor", "NSURLConnectionDestructor", "NSURLCredentialConstructor",
@@ -364,11 +385,12 @@ TEST_P(ConcurrencyStress, EveryClassFromManyThreadsWithTheTraceSwitching) {
   g_ledger = &ledger;
   g_hostVersion = GetParam();
   g_classes.clear();
-  unsetenv("QVZDEBUG");
+  qvztest::UnsetEnvironment("QVZDEBUG");
 
-  void* library = dlopen(QVZ_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto main = reinterpret_cast<void (*)(void* (*)(const char*))>(dlsym(library, "REALPluginMain"));
+  std::string error;
+  auto library = qvzhost::LoadedLibrary::Open(QVZ_PLUGIN_PATH, error);
+  ASSERT_NE(library, nullptr) << error;
+  auto main = reinterpret_cast<void (*)(void* (*)(const char*))>(library->Symbol("REALPluginMain"));
   ASSERT_NE(main, nullptr);
   main(&Resolve);
   Catalogue catalogue{g_classes};
@@ -434,7 +456,7 @@ TEST_P(ConcurrencyStress, EveryClassFromManyThreadsWithTheTraceSwitching) {
               static_cast<long long>(figures.instances.load()), static_cast<long long>(figures.switches.load()),
               static_cast<long long>(raised), static_cast<long long>(lines),
               static_cast<long long>(ledger.created.load()));
-  dlclose(library);
+  library->Close();
   g_ledger = nullptr;
 }
 
