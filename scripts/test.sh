@@ -52,7 +52,7 @@ package() {
   echo "== package: build and test"
   local log
   log="$(mktemp)"
-  ctest --preset ci -L '^plugin_package$' -V | tee "$log"
+  ctest --preset ci -L '^plugin_package$' -V | tee "$log" | record_ctest
   if ! grep -q '^[0-9]*: ok: ' "$log"; then
     rm -f "$log"
     echo "package: the package test did not run" >&2
@@ -66,7 +66,7 @@ for stage in $stages; do
     linux) run_preset ci ;;
     windows) run_preset windows && run_preset windows-release ;;
     package) package ;;
-    sanitizers) bash scripts/sanitize.sh ;;
+    sanitizers) bash scripts/sanitize.sh | record_ctest ;;
     fuzz) bash scripts/fuzz.sh ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
   esac
