@@ -242,21 +242,7 @@ bool ReadType(lex::Lexer& lexer, TypeRef& type, std::string& error) {
   return true;
 }
 
-std::string Describe(const Token& t) {
-  switch (t.kind) {
-    case Token::Kind::End:
-      return "end of text";
-    case Token::Kind::Identifier:
-      return "'" + t.text + "'";
-    case Token::Kind::Literal:
-      return "'" + t.literal.spelling + "'";
-    case Token::Kind::Punct:
-      return "'" + t.text + "'";
-    case Token::Kind::Bad:
-      return t.text;
-  }
-  return "?";
-}
+std::string Describe(const Token& t) { return lex::Describe(t, "end of text"); }
 
 }  // namespace
 

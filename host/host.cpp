@@ -1547,4 +1547,23 @@ std::string DescribeValue(const Value& v) {
   return "?";
 }
 
+bool SameValue(const Value& a, const Value& b) {
+  if (a.kind != b.kind) return false;
+  switch (a.kind) {
+    case Value::Kind::Nil:
+      return true;
+    case Value::Kind::Integer:
+      return a.integer == b.integer;
+    case Value::Kind::Double:
+      return a.real == b.real;
+    case Value::Kind::Boolean:
+      return a.boolean == b.boolean;
+    case Value::Kind::String:
+      return a.text == b.text;
+    case Value::Kind::Object:
+      return a.object == b.object;
+  }
+  return false;
+}
+
 }  // namespace qvzhost

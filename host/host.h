@@ -297,7 +297,8 @@ class Host {
   std::unique_ptr<Impl> impl_;
 };
 
-std::string DescribeValue(const Value& value);  // "Integer -1", "String nil", "NSURLRequestQVZ #2"
-std::string FlagsText(uint32_t flags);          // "0x308"
+bool SameValue(const Value& a, const Value& b);  // same kind and the same value or reference
+std::string DescribeValue(const Value& value);   // "Integer -1", "String nil", "NSURLRequestQVZ #2"
+std::string FlagsText(uint32_t flags);           // "0x308"
 
 }  // namespace qvzhost

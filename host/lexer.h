@@ -16,6 +16,23 @@ struct Token {
   Literal literal;
 };
 
+// A token as an error message names it; `end` names the end of the text.
+inline std::string Describe(const Token& t, const char* end) {
+  switch (t.kind) {
+    case Token::Kind::End:
+      return end;
+    case Token::Kind::Identifier:
+      return "'" + t.text + "'";
+    case Token::Kind::Literal:
+      return "'" + t.literal.spelling + "'";
+    case Token::Kind::Punct:
+      return "'" + t.text + "'";
+    case Token::Kind::Bad:
+      return t.text;
+  }
+  return "?";
+}
+
 class Lexer {
  public:
   explicit Lexer(std::string_view text) : text_(text) {}

@@ -55,25 +55,6 @@ std::string Plain(const Value& v) {
   }
 }
 
-bool Same(const Value& a, const Value& b) {
-  if (a.kind != b.kind) return false;
-  switch (a.kind) {
-    case Value::Kind::Nil:
-      return true;
-    case Value::Kind::Integer:
-      return a.integer == b.integer;
-    case Value::Kind::Double:
-      return a.real == b.real;
-    case Value::Kind::Boolean:
-      return a.boolean == b.boolean;
-    case Value::Kind::String:
-      return a.text == b.text;
-    case Value::Kind::Object:
-      return a.object == b.object;
-  }
-  return false;
-}
-
 // Runs `f`, then turns what it gave or raised into a short answer; drops trace lines.
 template <typename F>
 std::string Observe(Host& host, F&& f) {
@@ -160,7 +141,8 @@ struct Answers {
         host.Retain(copy);
         return copy;
       });
-      answer += Same(after, sample) && !Same(before, sample) ? "; keeps what is assigned" : "; assignment ignored";
+      answer +=
+          SameValue(after, sample) && !SameValue(before, sample) ? "; keeps what is assigned" : "; assignment ignored";
       Observe(host, [&] {
         host.SetProperty(cls, p, self, before);
         return Value::Nil();

@@ -12,21 +12,7 @@ using lex::Token;
 
 bool IsPunct(const Token& t, char c) { return t.kind == Token::Kind::Punct && t.text[0] == c; }
 
-std::string Describe(const Token& t) {
-  switch (t.kind) {
-    case Token::Kind::End:
-      return "end of line";
-    case Token::Kind::Identifier:
-      return "'" + t.text + "'";
-    case Token::Kind::Literal:
-      return "'" + t.literal.spelling + "'";
-    case Token::Kind::Punct:
-      return "'" + t.text + "'";
-    case Token::Kind::Bad:
-      return t.text;
-  }
-  return "?";
-}
+std::string Describe(const Token& t) { return lex::Describe(t, "end of line"); }
 
 struct Parser {
   lex::Lexer lexer;

@@ -100,25 +100,6 @@ Value SampleValue(Host& host, OwnedObjects& owned, const TypeRef& type, TypeKind
   return owned.StandIn();
 }
 
-bool SameValue(const Value& a, const Value& b) {
-  if (a.kind != b.kind) return false;
-  switch (a.kind) {
-    case Value::Kind::Nil:
-      return true;
-    case Value::Kind::Integer:
-      return a.integer == b.integer;
-    case Value::Kind::Double:
-      return a.real == b.real;
-    case Value::Kind::Boolean:
-      return a.boolean == b.boolean;
-    case Value::Kind::String:
-      return a.text == b.text;
-    case Value::Kind::Object:
-      return a.object == b.object;
-  }
-  return false;
-}
-
 // How one pass calls the members.
 enum class Arguments {
   Empty,   // only the required parameters: "", 0, 0.0, false, nil; defaults from the host
@@ -175,8 +156,8 @@ class CatalogueRun {
   }
 
   void ExpectAnswer(const std::string& where, const Value& got, const Value& want) {
-    EXPECT_TRUE(SameValue(got, want)) << where << ": answered " << qvzhost::DescribeValue(got) << ", expected "
-                                      << qvzhost::DescribeValue(want);
+    EXPECT_TRUE(qvzhost::SameValue(got, want))
+        << where << ": answered " << qvzhost::DescribeValue(got) << ", expected " << qvzhost::DescribeValue(want);
     host_.Release(got);
   }
 
@@ -322,7 +303,7 @@ TEST(CatalogueMembers, ConstantsHaveTheirDeclaredValues) {
         continue;
       }
       const Value got = host->SharedGet(cls->name, k.constant.name);
-      EXPECT_TRUE(SameValue(got, Value::Integer(it->second))) << qvzhost::DescribeValue(got);
+      EXPECT_TRUE(qvzhost::SameValue(got, Value::Integer(it->second))) << qvzhost::DescribeValue(got);
     }
   }
   EXPECT_EQ(registered, expected.size());
