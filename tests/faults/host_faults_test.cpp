@@ -23,17 +23,45 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "bridge/platform.h"
 #include "bridge/plugin_entry.h"
 #include "bridge/text_bridge.h"
 #include "host/host.h"
+#include "tests/support/environment.h"
 
-// The zero-filled allocation of the library and of the linked-in text bridge binds to this
-// definition; it fails while armed and forwards otherwise (to the sanitizer's allocator when one
-// is linked in, to the C library's otherwise).
 namespace {
 std::atomic<bool> g_failCalloc{false};
 std::atomic<int> g_callocCalls{0};
 }  // namespace
+
+#ifdef _WIN32
+// The plugin allocates its zero-filled block with GlobalAlloc, out of reach of the program; the
+// linked-in text bridge takes its allocator from the platform unit's seam instead. The loaded
+// DLL never needs the block: its texts are UTF-8.
+namespace {
+void* CountingAllocate(std::size_t size) {
+  if (g_failCalloc.load(std::memory_order_relaxed)) {
+    g_callocCalls.fetch_add(1, std::memory_order_relaxed);
+    return nullptr;
+  }
+  return GlobalAlloc(GPTR, size);
+}
+void CountingRelease(void* block) {
+  if (block != nullptr) GlobalFree(block);
+}
+const bool g_allocatorInstalled = [] {
+  qvz::platform::SetZeroedAllocatorForTesting({&CountingAllocate, &CountingRelease});
+  return true;
+}();
+}  // namespace
+#else
+// The zero-filled allocation of the library and of the linked-in text bridge binds to this
+// definition; it fails while armed and forwards otherwise (to the sanitizer's allocator when one
+// is linked in, to the C library's otherwise).
 extern "C" void* __interceptor_calloc(std::size_t, std::size_t) __attribute__((weak));
 extern "C" void* __libc_calloc(std::size_t, std::size_t);
 extern "C" void* calloc(std::size_t count, std::size_t size) {
@@ -44,6 +72,7 @@ extern "C" void* calloc(std::size_t count, std::size_t size) {
   if (__interceptor_calloc != nullptr) return __interceptor_calloc(count, size);
   return __libc_calloc(count, size);
 }
+#endif
 
 namespace {
 
@@ -52,9 +81,10 @@ using qvzhost::HostOptions;
 using qvzhost::Value;
 
 constexpr const char* kEntries[] = {
-    "REALGetRBVersion",  "RegisterPluginVersion",       "PluginRegisterClass",   "PluginNewInstance",
-    "REALSetPropValueString", "REALSetPropValueInteger", "RuntimeRaiseException", "REALBuildString",
-    "REALBuildStringWithEncoding", "REALConvertString", "REALSetStringEncoding", "REALUnlockObject",
+    "REALGetRBVersion",      "RegisterPluginVersion",  "PluginRegisterClass",
+    "PluginNewInstance",     "REALSetPropValueString", "REALSetPropValueInteger",
+    "RuntimeRaiseException", "REALBuildString",        "REALBuildStringWithEncoding",
+    "REALConvertString",     "REALSetStringEncoding",  "REALUnlockObject",
     "REALUnlockString",
 };
 constexpr const char* kExceptionClasses[] = {"RuntimeException",     "OutOfMemoryException",
@@ -157,7 +187,7 @@ HostOptions OptionsFor(const Cell& cell) {
 
 // The library as the host loads it: start-up, the refusing constructors, the trace, byref slots.
 void RunLibrary(const Cell& cell) {
-  unsetenv("QVZDEBUG");
+  qvztest::UnsetEnvironment("QVZDEBUG");
   Host host(OptionsFor(cell));
   host.Load(QVZ_PLUGIN_PATH);
   for (const auto& refusal : host.Refusals()) ADD_FAILURE() << "refused: " << refusal.ToString();
@@ -201,8 +231,8 @@ void RunLibrary(const Cell& cell) {
   host.SharedSet("NSURLCredentialQVZ", "Debugging", Value::Boolean(false));
 
   // byref slots: the plugin releases what it finds there and leaves nil.
-  Value response = host.New("NSURLResponseQVZ", {Value::String("u"), Value::String("text/plain"), Value::Integer(1),
-                                                 Value::String("utf-8")});
+  Value response = host.New(
+      "NSURLResponseQVZ", {Value::String("u"), Value::String("text/plain"), Value::Integer(1), Value::String("utf-8")});
   Value error = Value::Object(host.MakeObject("RuntimeException"));
   host.SharedCall("NSURLConnectionQVZ", "sendSynchronousRequest", {request, response, error});
   for (void* slot : host.LastByRefSlots()) EXPECT_EQ(slot, nullptr);
