@@ -8,13 +8,8 @@
 namespace qvz::catalogue {
 namespace {
 
-bool AlreadyInitialised(const void* instance) noexcept { return HandleAt(instance, kConnectionHandleOffset) != 0; }
-
 void RefuseNilRequest(void* instance) noexcept {
-  if (AlreadyInitialised(instance)) {
-    RaiseNamedLiteral("UnsupportedOperationException", kAlreadyInitialisedMessage);
-    return;
-  }
+  if (RefuseIfInitialised(instance, kConnectionHandleOffset)) return;
   if (Tracing()) DebugLogTextPair("r", "is nil");
   RaiseNamedLiteral("NilObjectException", kNilRequestMessage);
 }
@@ -59,19 +54,13 @@ bool canHandleRequest(HostObject) noexcept {
 }
 
 void DownloadInitWithRequest(void* instance, HostObject) noexcept {
-  if (AlreadyInitialised(instance)) {
-    RaiseNamedLiteral("UnsupportedOperationException", kAlreadyInitialisedMessage);
-    return;
-  }
+  if (RefuseIfInitialised(instance, kConnectionHandleOffset)) return;
   RaiseNamedLiteral("NilObjectException", kNilRequestMessage);
 }
 
 void DownloadInitWithResumeData(void* instance, HostObject resumeData, void*) noexcept {
-  if (AlreadyInitialised(instance)) {
-    RaiseNamedLiteral("UnsupportedOperationException", kAlreadyInitialisedMessage);
-  } else if (resumeData == nullptr) {
-    RaiseNamedLiteral("NilObjectException", kNilResumeDataMessage);
-  }
+  if (RefuseIfInitialised(instance, kConnectionHandleOffset)) return;
+  if (resumeData == nullptr) RaiseNamedLiteral("NilObjectException", kNilResumeDataMessage);
 }
 
 namespace {

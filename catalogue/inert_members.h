@@ -37,14 +37,19 @@ inline PropertyDefinition HandleProperty(std::uint32_t flags = kFlagsProperty) n
           .fieldOffset = 0};
 }
 
-// Constructor guard bound to the class that declares the constructor: refuses
-// an instance whose Handle is already set. Reads the host-filled
-// instanceOffset afresh at every call.
+// Refuses a second initialisation: raises and gives true when the Handle
+// `offset` bytes into the instance is already set.
+inline bool RefuseIfInitialised(const void* instance, std::int64_t offset) noexcept {
+  if (HandleAt(instance, offset) == 0) return false;
+  RaiseNamedLiteral("UnsupportedOperationException", kAlreadyInitialisedMessage);
+  return true;
+}
+
+// Constructor guard bound to the class that declares the constructor. Reads
+// the host-filled instanceOffset afresh at every call.
 template <ClassDefinition& Definition>
 void CheckNotInitialised(void* instance) noexcept {
-  if (HandleAt(instance, Definition.instanceOffset) != 0) {
-    RaiseNamedLiteral("UnsupportedOperationException", kAlreadyInitialisedMessage);
-  }
+  RefuseIfInitialised(instance, Definition.instanceOffset);
 }
 
 }  // namespace qvz::catalogue
