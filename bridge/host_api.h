@@ -85,6 +85,12 @@ void ResetHostEntryCache() noexcept;
 // Asks the resolver directly, bypassing the cache; 0 when absent.
 void* ResolveHostEntry(HostEntry entry) noexcept;
 
+// The entry straight from the resolver, typed, or 0 when absent (the start-up entries).
+template <HostEntry E>
+typename HostEntryTraits<E>::Function DirectHostEntry() noexcept {
+  return reinterpret_cast<typename HostEntryTraits<E>::Function>(ResolveHostEntry(E));
+}
+
 // The cached entry, or 0 when the host does not offer it (asked again next time).
 template <HostEntry E>
 typename HostEntryTraits<E>::Function CachedHostEntry() noexcept {

@@ -44,16 +44,11 @@ bool IsTruthy(const char* value) noexcept {
   return EqualsIgnoringCase(value, "1") || EqualsIgnoringCase(value, "true") || EqualsIgnoringCase(value, "yes");
 }
 
-void AdaptMethodFlags(MethodDefinition* methods, std::int64_t count) noexcept {
-  if (methods == nullptr) return;
-  for (std::int64_t i = 0; i < count; ++i) methods[i].methodFlags = AdaptFlag(methods[i].methodFlags, HostVersion);
-}
-
-void AdaptPropertyFlags(PropertyDefinition* properties, std::int64_t count) noexcept {
-  if (properties == nullptr) return;
-  for (std::int64_t i = 0; i < count; ++i) {
-    properties[i].propertyFlags = AdaptFlag(properties[i].propertyFlags, HostVersion);
-  }
+// Rewrites the flags field of each record; a null list is never walked.
+template <typename Record>
+void AdaptEachFlag(Record* records, std::int64_t count, std::uint32_t Record::*flags) noexcept {
+  if (records == nullptr) return;
+  for (std::int64_t i = 0; i < count; ++i) records[i].*flags = AdaptFlag(records[i].*flags, HostVersion);
 }
 
 }  // namespace
@@ -65,10 +60,10 @@ void PluginCommonInit() noexcept {
 
 void AdaptFlagsToHost(ClassDefinition& definition) noexcept {
   definition.classFlags = AdaptFlag(definition.classFlags, HostVersion);
-  AdaptMethodFlags(definition.methodList, definition.methodCount);
-  AdaptMethodFlags(definition.sharedMethodList, definition.sharedMethodCount);
-  AdaptPropertyFlags(definition.propertyList, definition.propertyCount);
-  AdaptPropertyFlags(definition.sharedPropertyList, definition.sharedPropertyCount);
+  AdaptEachFlag(definition.methodList, definition.methodCount, &MethodDefinition::methodFlags);
+  AdaptEachFlag(definition.sharedMethodList, definition.sharedMethodCount, &MethodDefinition::methodFlags);
+  AdaptEachFlag(definition.propertyList, definition.propertyCount, &PropertyDefinition::propertyFlags);
+  AdaptEachFlag(definition.sharedPropertyList, definition.sharedPropertyCount, &PropertyDefinition::propertyFlags);
 }
 
 void RegisterClassDefinition(ClassDefinition& definition) noexcept {
@@ -91,19 +86,15 @@ void RegisterClasses() noexcept {
 
 }  // namespace qvz
 
-void REALPluginMain(qvz::HostResolverFunction resolver) {
+void REALPluginMain(qvz::HostResolverFunction resolver) noexcept {
   using namespace qvz;
   HostResolver = resolver;
   ResetHostEntryCache();  // cached entries belong to the previous resolver
-  if (resolver != nullptr) {
-    if (void* entry = ResolveHostEntry(HostEntry::REALGetRBVersion)) {
-      HostVersion = reinterpret_cast<host_entry_type::REALGetRBVersion>(entry)();
-    }
-  }
+  if (auto getVersion = DirectHostEntry<HostEntry::REALGetRBVersion>()) HostVersion = getVersion();
   ClassRecordVersion = ClassRecordVersionFor(HostVersion);
   if (resolver == nullptr) return;
-  if (void* entry = ResolveHostEntry(HostEntry::RegisterPluginVersion)) {
-    reinterpret_cast<host_entry_type::RegisterPluginVersion>(entry)(static_cast<std::int32_t>(ClassRecordVersion));
+  if (auto registerVersion = DirectHostEntry<HostEntry::RegisterPluginVersion>()) {
+    registerVersion(static_cast<std::int32_t>(ClassRecordVersion));
   }
   RegisterClasses();
 }

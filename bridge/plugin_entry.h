@@ -14,7 +14,7 @@
 #endif
 
 // The plugin's one export, called once by the host before anything else.
-QVZ_EXPORT void REALPluginMain(qvz::HostResolverFunction resolver);
+QVZ_EXPORT void REALPluginMain(qvz::HostResolverFunction resolver) noexcept;
 
 namespace qvz {
 
