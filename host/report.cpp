@@ -206,6 +206,32 @@ struct ClassRows {
   std::vector<Row> constructors, properties, methods, sharedProperties, sharedMethods, events, constants, attributes;
 };
 
+// The member groups of a class, in the order every format lists them, with
+// each format's name for the group and the documents' table columns.
+struct Group {
+  std::vector<Row> ClassRows::*rows;
+  const char* item;     // text: one member, "shared method"
+  const char* key;      // json
+  const char* heading;  // markdown and html
+  const char* head;     // first column
+  bool flags;
+  const char* extra;  // column of Row::extra, or none
+  enum class Last { None, Answer, Value } last;
+};
+constexpr Group kGroups[] = {
+    {&ClassRows::constructors, "constructor", "constructors", "Constructors", "Declaration", true, nullptr,
+     Group::Last::Answer},
+    {&ClassRows::properties, "property", "properties", "Properties", "Property", true, "Access", Group::Last::Answer},
+    {&ClassRows::methods, "method", "methods", "Methods", "Declaration", true, nullptr, Group::Last::Answer},
+    {&ClassRows::sharedProperties, "shared property", "sharedProperties", "Shared properties", "Property", true,
+     "Access", Group::Last::Answer},
+    {&ClassRows::sharedMethods, "shared method", "sharedMethods", "Shared methods", "Declaration", true, nullptr,
+     Group::Last::Answer},
+    {&ClassRows::events, "event", "events", "Events", "Declaration", false, nullptr, Group::Last::None},
+    {&ClassRows::constants, "constant", "constants", "Constants", "Name", false, "Declaration", Group::Last::Value},
+    {&ClassRows::attributes, "attribute", "attributes", "Attributes", "Name", false, "Value", Group::Last::None},
+};
+
 ClassRows Collect(Host& host, const ClassInfo& c, bool answers) {
   ClassRows r;
   Answers a{host, c};
@@ -373,15 +399,12 @@ void Document(DocumentWriter& doc, Host& host, bool answers, const char* formatN
       }
       doc.Table(heads, cells);
     };
-    const char* ans = answers ? "On this platform" : nullptr;
-    table("Constructors", r.constructors, "Declaration", true, nullptr, ans);
-    table("Properties", r.properties, "Property", true, "Access", ans);
-    table("Methods", r.methods, "Declaration", true, nullptr, ans);
-    table("Shared properties", r.sharedProperties, "Property", true, "Access", ans);
-    table("Shared methods", r.sharedMethods, "Declaration", true, nullptr, ans);
-    table("Events", r.events, "Declaration", false, nullptr, nullptr);
-    table("Constants", r.constants, "Name", false, "Declaration", "Value");
-    table("Attributes", r.attributes, "Name", false, "Value", nullptr);
+    for (const Group& g : kGroups) {
+      const char* last = g.last == Group::Last::Value               ? "Value"
+                         : g.last == Group::Last::Answer && answers ? "On this platform"
+                                                                    : nullptr;
+      table(g.heading, r.*g.rows, g.head, g.flags, g.extra, last);
+    }
     if (!r.events.empty()) doc.Paragraph("The events are registered; on this platform none of them is ever raised.");
   }
 }
@@ -403,14 +426,7 @@ void Text(std::ostream& out, Host& host, bool answers) {
         out << "\n";
       }
     };
-    list("constructor", r.constructors);
-    list("property", r.properties);
-    list("method", r.methods);
-    list("shared property", r.sharedProperties);
-    list("shared method", r.sharedMethods);
-    list("event", r.events);
-    list("constant", r.constants);
-    list("attribute", r.attributes);
+    for (const Group& g : kGroups) list(g.item, r.*g.rows);
   }
 }
 
@@ -439,14 +455,7 @@ void JsonReport(std::ostream& out, Host& host, bool answers) {
       }
       out << "]";
     };
-    list("constructors", r.constructors);
-    list("properties", r.properties);
-    list("methods", r.methods);
-    list("sharedProperties", r.sharedProperties);
-    list("sharedMethods", r.sharedMethods);
-    list("events", r.events);
-    list("constants", r.constants);
-    list("attributes", r.attributes);
+    for (const Group& g : kGroups) list(g.key, r.*g.rows);
     out << "}";
   }
   out << "\n  ]\n}\n";
