@@ -3,158 +3,11 @@
 #include <cstdio>
 #include <sstream>
 
+#include "host/answers.h"
+
 namespace qvzhost {
 
 namespace {
-
-Value Inert(const TypeRef& type) {
-  switch (type.kind) {
-    case TypeKind::Integer:
-      return Value::Integer(0);
-    case TypeKind::Double:
-      return Value::Double(0.0);
-    case TypeKind::Boolean:
-      return Value::Boolean(false);
-    default:
-      return Value::Nil();
-  }
-}
-
-Value Sample(const TypeRef& type) {
-  switch (type.kind) {
-    case TypeKind::Integer:
-      return Value::Integer(7);
-    case TypeKind::Double:
-      return Value::Double(1.5);
-    case TypeKind::Boolean:
-      return Value::Boolean(true);
-    case TypeKind::String:
-      return Value::String("x");
-    case TypeKind::Object:
-      return Value::Nil();
-  }
-  return {};
-}
-
-std::string Plain(const Value& v) {
-  switch (v.kind) {
-    case Value::Kind::Nil:
-      return "nil";
-    case Value::Kind::Integer:
-      return std::to_string(v.integer);
-    case Value::Kind::Boolean:
-      return v.boolean ? "true" : "false";
-    case Value::Kind::String:
-      if (v.typeName.empty()) return v.text;  // the report's own words
-      [[fallthrough]];
-    default: {
-      std::string d = DescribeValue(v);
-      auto space = d.find(' ');
-      return v.kind == Value::Kind::Double && space != std::string::npos ? d.substr(space + 1) : d;
-    }
-  }
-}
-
-// Runs `f`, then turns what it gave or raised into a short answer; drops trace lines.
-template <typename F>
-std::string Observe(Host& host, F&& f) {
-  std::string answer;
-  try {
-    Value v = f();
-    answer = Plain(v);
-    host.Release(v);
-  } catch (const HostError& e) {
-    answer = std::string("host refused the call: ") + e.what();
-  }
-  std::string raised;
-  for (auto& e : host.TakeEvents()) {
-    if (e.kind == HostEvent::Kind::Exception && raised.empty()) {
-      raised = "raises " + e.exception.className + " \"" + e.exception.message.value_or("") + "\"";
-    }
-  }
-  return raised.empty() ? answer : raised;
-}
-
-std::vector<Value> InertArgs(const Declaration& d) {
-  std::vector<Value> args;
-  for (const auto& p : d.parameters) args.push_back(Inert(p.type));
-  return args;
-}
-
-struct Answers {
-  Host& host;
-  const ClassInfo& cls;
-
-  std::string Constructor(const MethodInfo& m) {
-    return Observe(host, [&] {
-      Value v = host.NewUsing(cls, m, InertArgs(m.declaration));
-      const bool ok = !v.IsNil();
-      host.Release(v);
-      return ok ? Value::String("succeeds") : Value::Nil();
-    });
-  }
-
-  std::string Method(const MethodInfo& m) {
-    if (m.shared) {
-      return Observe(host, [&] {
-        Value v = host.CallMethod(m, Value::Nil(), InertArgs(m.declaration));
-        if (!m.declaration.result) return Value::String("does nothing");
-        return v;
-      });
-    }
-    Value self = host.NewBare(cls.name);
-    host.TakeEvents();
-    std::string answer = Observe(host, [&] {
-      Value v = host.CallMethod(m, self, InertArgs(m.declaration));
-      if (!m.declaration.result) return Value::String("does nothing");
-      return v;
-    });
-    if (m.assignRoutine != 0) {
-      std::string after = Observe(host, [&] {
-        host.Set(self, m.declaration.name, Sample(*m.declaration.result));
-        return host.CallMethod(m, self, {});
-      });
-      answer += after == answer ? "; assignment accepted, ignored" : "; assignment gives " + after;
-    }
-    host.Release(self);
-    host.TakeEvents();
-    return answer;
-  }
-
-  std::string Property(const PropertyInfo& p) {
-    Value self = p.shared ? Value::Nil() : host.NewBare(cls.name);
-    host.TakeEvents();
-    Value before;
-    std::string answer = Observe(host, [&] {
-      before = host.GetProperty(cls, p, self);
-      Value copy = before;
-      host.Retain(copy);
-      return copy;
-    });
-    if (!p.ReadOnly()) {
-      const Value sample = Sample(p.type);
-      Value after;
-      Observe(host, [&] {
-        host.SetProperty(cls, p, self, sample);
-        after = host.GetProperty(cls, p, self);
-        Value copy = after;
-        host.Retain(copy);
-        return copy;
-      });
-      answer +=
-          SameValue(after, sample) && !SameValue(before, sample) ? "; keeps what is assigned" : "; assignment ignored";
-      Observe(host, [&] {
-        host.SetProperty(cls, p, self, before);
-        return Value::Nil();
-      });
-      host.Release(after);
-    }
-    host.Release(before);
-    host.Release(self);
-    host.TakeEvents();
-    return answer;
-  }
-};
 
 std::string Access(const PropertyInfo& p) {
   std::string a = p.HostGetter() ? "read (host field)" : "read";
@@ -234,24 +87,36 @@ constexpr Group kGroups[] = {
 
 ClassRows Collect(Host& host, const ClassInfo& c, bool answers) {
   ClassRows r;
-  Answers a{host, c};
-  for (const auto& m : c.methods) {
+  const ClassAnswers a = answers ? AnswerClass(host, c) : ClassAnswers{};
+  const auto answer = [&](MemberKind kind, size_t index) {
+    for (const auto& m : a.members) {
+      if (m.kind == kind && m.index == index) return m.reference;
+    }
+    return std::string();
+  };
+  for (size_t i = 0; i < c.methods.size(); ++i) {
+    const MethodInfo& m = c.methods[i];
     std::string extra = m.assignRoutine != 0 ? "assignable" : "";
     if (m.IsConstructor()) {
-      r.constructors.push_back({m.text, FlagsText(m.flags), extra, answers ? a.Constructor(m) : ""});
+      r.constructors.push_back({m.text, FlagsText(m.flags), extra, answer(MemberKind::Constructor, i)});
     } else {
-      r.methods.push_back({m.text, FlagsText(m.flags), extra, answers ? a.Method(m) : ""});
+      r.methods.push_back({m.text, FlagsText(m.flags), extra, answer(MemberKind::Method, i)});
     }
   }
-  for (const auto& p : c.properties)
-    r.properties.push_back({p.Notation(), FlagsText(p.flags), Access(p), answers ? a.Property(p) : ""});
-  for (const auto& p : c.sharedProperties) {
+  for (size_t i = 0; i < c.properties.size(); ++i) {
+    const PropertyInfo& p = c.properties[i];
+    r.properties.push_back({p.Notation(), FlagsText(p.flags), Access(p), answer(MemberKind::Property, i)});
+  }
+  for (size_t i = 0; i < c.sharedProperties.size(); ++i) {
+    const PropertyInfo& p = c.sharedProperties[i];
     std::string extra = Access(p);
     for (const auto& at : p.attributes) extra += "; attribute " + at.name + (at.value.empty() ? "" : " = " + at.value);
-    r.sharedProperties.push_back({p.Notation(), FlagsText(p.flags), extra, answers ? a.Property(p) : ""});
+    r.sharedProperties.push_back({p.Notation(), FlagsText(p.flags), extra, answer(MemberKind::SharedProperty, i)});
   }
-  for (const auto& m : c.sharedMethods)
-    r.sharedMethods.push_back({m.text, FlagsText(m.flags), "", answers ? a.Method(m) : ""});
+  for (size_t i = 0; i < c.sharedMethods.size(); ++i) {
+    const MethodInfo& m = c.sharedMethods[i];
+    r.sharedMethods.push_back({m.text, FlagsText(m.flags), "", answer(MemberKind::SharedMethod, i)});
+  }
   for (const auto& e : c.events) r.events.push_back({e.text, "", "", ""});
   for (const auto& k : c.constants) r.constants.push_back({k.constant.name, "", k.text, k.constant.value.spelling});
   for (const auto& at : c.attributes) r.attributes.push_back({at.name, "", at.value, ""});

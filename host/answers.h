@@ -1,0 +1,77 @@
+// What each member of a registered class does on this platform, found by calling it through the
+// simulator, told two ways: the developer reference's short form and plain words for Xojo users.
+//
+//   qvzhost::ClassAnswers a = qvzhost::AnswerClass(host, host.Class("NSURLConnectionQVZ"));
+//   for (const qvzhost::MemberAnswer* m : a.Find("Constructor"))
+//     std::cout << m->declaration << ": " << m->plain << "\n";
+//   // Constructor(request As NSURLRequestQVZ): raises NilObjectException: NSURLRequestQVZ is nil; ...
+//
+// Each member is called on a fresh instance, first with inert arguments (Nil, 0, False, 0.0);
+// constructors also with live arguments, with each object argument Nil in turn, and once more on an
+// instance whose Handle is set; byref parameters get live objects, so clearing them shows. Every
+// reference made for a call is released again; trace lines and exceptions are taken from the host.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+
+namespace qvzhost {
+
+enum class MemberKind { Constructor, Property, Method, SharedProperty, SharedMethod, Event, Constant };
+
+struct MemberAnswer {
+  MemberKind kind = MemberKind::Method;
+  std::string name;         // "Constructor", "Handle", "sendSynchronousRequest"
+  std::string registered;   // the declaration text as registered ("Handle As Integer" for a property)
+  std::string declaration;  // as a Xojo user writes it, from XojoDeclaration
+  // The developer reference's short form: "nil", "-1", "does nothing", "succeeds",
+  // "raises NilObjectException \"NSURLRequestQVZ is nil\"", "0; keeps what is assigned".
+  // Empty for events; the value's spelling for constants.
+  std::string reference;
+  // Plain words: "returns Nil", "returns -1", "returns \"\" (an empty string)", "does nothing",
+  // "raises NilObjectException: NSURLRequestQVZ is nil", "keeps what is assigned (0 at first)",
+  // "never fires"; for constants the value.
+  std::string plain;
+  // What a plain use raises (New with any arguments, or a call with inert ones), if it always does.
+  std::optional<RaisedException> raises;
+  bool hidden = false;    // carries the Hidden attribute: not shown to Xojo users
+  bool readOnly = false;  // a property without setter
+  size_t index = 0;       // position in the ClassInfo list of its kind
+};
+
+struct ClassAnswers {
+  const ClassInfo* cls = nullptr;
+  // Constructors, properties, methods, shared properties, shared methods, events, constants;
+  // each group in record order.
+  std::vector<MemberAnswer> members;
+  // The members declared by this class (not its superclass) with that name, letter case ignored.
+  std::vector<const MemberAnswer*> Find(std::string_view name) const;
+  std::vector<const MemberAnswer*> OfKind(MemberKind kind) const;
+};
+
+// Calls every member of `cls`; the plugin's trace switch is restored after touching it.
+// `reference` false skips the calls only the developer reference's wording needs.
+ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference = true);
+// Every registered class, in registration order.
+std::vector<ClassAnswers> AnswerAll(Host& host, bool reference = true);
+// The answers of a class by name, letter case ignored; nullptr when not registered.
+const ClassAnswers* FindAnswers(const std::vector<ClassAnswers>& all, std::string_view className);
+
+// A registered declaration as a Xojo user writes it: "Function copy() As NSURLRequestQVZ",
+// "Sub setDestination(path As String, allowOverwrite As Boolean)",
+// "Shared Function sharedURLCache() As NSURLCacheQVZ", "Constructor(url As String)",
+// "Event didReceiveData(newData As MemoryBlock)". Framework type names take the spelling of the
+// Xojo manual (String, MemoryBlock, FolderItem); other names stay as registered.
+std::string XojoDeclaration(MemberKind kind, const Declaration& declaration);
+// "Property Handle As Integer", "Shared Property Debugging As Boolean".
+std::string XojoProperty(const PropertyInfo& property);
+// "Const NSURLResponseUnknownLength As Integer = -1".
+std::string XojoConstant(const Constant& constant);
+// "String", "MemoryBlock", or `typeName` unchanged when it is no framework type.
+std::string XojoTypeName(std::string_view typeName);
+
+}  // namespace qvzhost
