@@ -11,30 +11,37 @@
 namespace qvz {
 
 // Address of a plugin routine as the host stores it: 0 for none, all-ones for
-// an accessor the host serves itself from InstanceData.
+// an accessor the host serves itself from InstanceData. Tables write a direct
+// cast, `Routine(NoOp)`, so the compiler folds each address into the image.
 using Routine = void*;
 
-template <typename R, typename... A>
-inline Routine RoutineOf(R (*routine)(A...)) noexcept {
-  return reinterpret_cast<Routine>(routine);
-}
-
 // Getter or setter that the host serves itself at `fieldOffset` in InstanceData.
-inline Routine HostAccessor() noexcept { return reinterpret_cast<Routine>(~std::uintptr_t{0}); }
+// A macro, like SQLite's SQLITE_TRANSIENT: the cast of a literal is an address
+// constant, where a constexpr value cannot hold a pointer made from an integer.
+#define QVZ_HOST_ACCESSOR (reinterpret_cast<::qvz::Routine>(UINTPTR_MAX))
 
-// Compatibility flags used by the catalogue.
-inline constexpr std::uint32_t kFlagsMember = 0x4;
-inline constexpr std::uint32_t kFlagsParameterlessConstructor = 0x84;
-inline constexpr std::uint32_t kFlagsLegacyMember = 0x308;
-inline constexpr std::uint32_t kFlagsProperty = 0x6;
-inline constexpr std::uint32_t kFlagsLegacyProperty = 0x30A;
-inline constexpr std::uint32_t kFlagsHiddenSharedProperty = 0x26;
+// Bits of the compatibility flags. Their meaning is the host's; the names say
+// where the catalogue sets them and what the registration rules test.
+inline constexpr std::uint32_t kFlagProperty = 0x2;    // every property
+inline constexpr std::uint32_t kFlagMember = 0x4;      // every record without the legacy bits
+inline constexpr std::uint32_t kFlagLegacyBit3 = 0x8;  // the three legacy bits, set together
+inline constexpr std::uint32_t kFlagLegacyBit8 = 0x100;
+inline constexpr std::uint32_t kFlagLegacyBit9 = 0x200;
+inline constexpr std::uint32_t kFlagHidden = 0x20;                    // the hidden shared property
+inline constexpr std::uint32_t kFlagParameterlessConstructor = 0x80;  // a bare "Constructor"
+inline constexpr std::uint32_t kFlagLegacyExempt = 0x400;             // keeps the legacy bits on every host
+inline constexpr std::uint32_t kFlagObsolete = 0x40000;               // in no record of this catalogue
 
-// Bits the registration rewrites for older hosts.
-inline constexpr std::uint32_t kLegacyTestMask = 0x708;
-inline constexpr std::uint32_t kLegacyBits = 0x308;
-inline constexpr std::uint32_t kLegacyReplacement = 0x4;
-inline constexpr std::uint32_t kObsoleteBit = 0x40000;
+// Rewritten into kFlagMember for hosts before 2020.02.
+inline constexpr std::uint32_t kFlagsLegacy = kFlagLegacyBit3 | kFlagLegacyBit8 | kFlagLegacyBit9;
+
+// The combinations the catalogue uses.
+inline constexpr std::uint32_t kFlagsMember = kFlagMember;
+inline constexpr std::uint32_t kFlagsParameterlessConstructor = kFlagMember | kFlagParameterlessConstructor;
+inline constexpr std::uint32_t kFlagsLegacyMember = kFlagsLegacy;
+inline constexpr std::uint32_t kFlagsProperty = kFlagMember | kFlagProperty;
+inline constexpr std::uint32_t kFlagsLegacyProperty = kFlagsLegacy | kFlagProperty;
+inline constexpr std::uint32_t kFlagsHiddenSharedProperty = kFlagsProperty | kFlagHidden;
 
 // The record version a static record carries until registration stamps it.
 inline constexpr std::uint32_t kUnstampedRecordVersion = 15;
@@ -105,6 +112,10 @@ struct ClassDefinition {
   std::int64_t sharedMethodCount = {};
   std::uintptr_t reserved1[4] = {};
 };
+
+static_assert(kFlagsParameterlessConstructor == 0x84 && kFlagsLegacyMember == 0x308 && kFlagsProperty == 0x6 &&
+                  kFlagsLegacyProperty == 0x30A && kFlagsHiddenSharedProperty == 0x26,
+              "the values the host receives");
 
 // The host reads these by offset: any drift is a broken plugin.
 static_assert(sizeof(void*) == 8, "the record format is 64-bit only");

@@ -15,7 +15,7 @@ extern std::atomic<bool> DebugEnabled;
 
 inline bool Tracing() noexcept { return DebugEnabled.load(std::memory_order_relaxed); }
 
-inline constexpr char DebugPrefix[] = "QVZ Debug: ";
+inline constexpr char kDebugPrefix[] = "QVZ Debug: ";
 inline constexpr std::size_t kDebugLineSize = 4096;  // 4095 characters and the NUL
 
 #if defined(__GNUC__)
@@ -31,7 +31,12 @@ void DebugLogText(const char* text) noexcept;
 void DebugLogTextPair(const char* text, const char* detail) noexcept;
 void DebugLogTextNumber(const char* text, std::uint32_t number) noexcept;
 
-// Accessors of the hidden shared property NSURLCredentialQVZ.Debugging.
+// Reads "QVZDEBUG": "1", "true" or "yes" in any letter case turn the trace on;
+// any other value, and its absence, leave it as it is.
+void PluginCommonInit() noexcept;
+
+// Accessors of the hidden shared property Debugging, which switches the trace
+// at run time.
 bool DebuggingGetter() noexcept;
 // The host passes its Boolean as one byte; any non-zero value is true.
 void DebuggingSetter(std::uint8_t value) noexcept;

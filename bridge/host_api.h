@@ -17,8 +17,15 @@
 
 namespace qvz {
 
-using HostObject = void*;
-using HostString = void*;
+// References to the host's objects and strings: opaque, pointer-sized and
+// counted by the host. Two distinct types of the same ABI, so that a string
+// passed where an object belongs does not compile.
+struct HostObjectReference;
+struct HostStringReference;
+using HostObject = HostObjectReference*;
+using HostString = HostStringReference*;
+static_assert(sizeof(HostObject) == sizeof(void*) && sizeof(HostString) == sizeof(void*));
+
 using TextEncodingCode = std::uint32_t;
 using HostResolverFunction = void* (*)(const char* entryName);
 

@@ -3,6 +3,13 @@
 
 #include <cstddef>
 
+// Marks the plugin's one export, `REALPluginMain`.
+#ifdef _WIN32
+#define QVZ_EXPORT extern "C" __declspec(dllexport)
+#else
+#define QVZ_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
 namespace qvz::platform {
 
 // Hands one finished trace line to the debugger output (no line end in `line`).

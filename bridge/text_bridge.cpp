@@ -5,8 +5,8 @@
 
 #include "bridge/debug_trace.h"
 #include "bridge/exception_bridge.h"
+#include "bridge/host_version.h"
 #include "bridge/platform.h"
-#include "bridge/plugin_entry.h"
 
 namespace qvz {
 namespace {
@@ -19,9 +19,9 @@ bool IsPureASCII(const unsigned char* bytes, std::int64_t byteCount) noexcept {
 
 // A host string released when the scope ends, also when a host call throws.
 struct StringRelease {
-  void operator()(void* text) const { host::REALUnlockString(text); }
+  void operator()(HostString text) const { host::REALUnlockString(text); }
 };
-using HeldString = std::unique_ptr<void, StringRelease>;
+using HeldString = std::unique_ptr<HostStringReference, StringRelease>;
 
 HostString GeneralBuild(const void* bytes, std::int32_t byteCount, TextEncodingCode encoding) {
   if (HostVersion >= kHost2012_0) return host::REALBuildStringWithEncoding(bytes, byteCount, encoding);

@@ -17,139 +17,111 @@ void NSURLCredentialDestructor(void*) noexcept {
 namespace {
 
 // Handle As Integer, the one property of the first three classes.
-// clang-format off
 PropertyDefinition ChallengeProperties[] = {
-    HandleProperty(),
+    {.propertyName = "Handle", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = QVZ_HOST_ACCESSOR, .setterRoutine = QVZ_HOST_ACCESSOR},
 };
-// clang-format on
-// clang-format off
 PropertyDefinition CredentialStorageProperties[] = {
-    HandleProperty(),
+    {.propertyName = "Handle", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = QVZ_HOST_ACCESSOR, .setterRoutine = QVZ_HOST_ACCESSOR},
 };
-// clang-format on
-// clang-format off
 PropertyDefinition ProtectionSpaceProperties[] = {
-    HandleProperty(),
+    {.propertyName = "Handle", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = QVZ_HOST_ACCESSOR, .setterRoutine = QVZ_HOST_ACCESSOR},
 };
-// clang-format on
 
 // NSURLAuthenticationChallengeQVZ: methods.
-// clang-format off
 MethodDefinition ChallengeMethods[] = {
-    {.routine = RoutineOf(NoOp), .declaration = "Constructor", .methodFlags = kFlagsParameterlessConstructor},
-    {.routine = RoutineOf(ReturnZero), .declaration = "failureResponse as NSURLResponseQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "proposedCredential as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "previousFailureCount as integer", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "protectionSpace as NSURLProtectionSpaceQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "cancelAuthenticationChallenge", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "continueWithoutCredentialForAuthenticationChallenge", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "useCredential(credential as NSURLCredentialQVZ)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "error as NSErrorQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "Constructor", .methodFlags = kFlagsParameterlessConstructor},
+    {.routine = Routine(ReturnZero), .declaration = "failureResponse as NSURLResponseQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "proposedCredential as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "previousFailureCount as integer", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "protectionSpace as NSURLProtectionSpaceQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "cancelAuthenticationChallenge", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "continueWithoutCredentialForAuthenticationChallenge", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "useCredential(credential as NSURLCredentialQVZ)", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "error as NSErrorQVZ", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSURLCredentialStorageQVZ: methods and shared methods.
-// clang-format off
 MethodDefinition CredentialStorageMethods[] = {
-    {.routine = RoutineOf(NoOp), .declaration = "Constructor", .methodFlags = kFlagsParameterlessConstructor},
-    {.routine = RoutineOf(ReturnZero), .declaration = "defaultCredentialForProtectionSpace(space as NSURLProtectionSpaceQVZ) as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "Constructor", .methodFlags = kFlagsParameterlessConstructor},
+    {.routine = Routine(ReturnZero), .declaration = "defaultCredentialForProtectionSpace(space as NSURLProtectionSpaceQVZ) as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
 };
-// clang-format on
-// clang-format off
 MethodDefinition CredentialStorageSharedMethods[] = {
-    {.routine = RoutineOf(ReturnZero), .declaration = "sharedCredentialStorage as NSURLCredentialStorageQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "sharedCredentialStorage as NSURLCredentialStorageQVZ", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSURLProtectionSpaceQVZ: methods.
-// clang-format off
 MethodDefinition ProtectionSpaceMethods[] = {
-    {.routine = RoutineOf(NoOp), .declaration = "Constructor", .methodFlags = kFlagsParameterlessConstructor},
-    {.routine = RoutineOf(ReturnZero), .declaration = "proxyType as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "protocol as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "authenticationMethod as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "realm as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "host as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnFalse), .declaration = "receivesCredentialSecurely as boolean", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnFalse), .declaration = "isProxy as boolean", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "port as integer", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "Constructor", .methodFlags = kFlagsParameterlessConstructor},
+    {.routine = Routine(ReturnZero), .declaration = "proxyType as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "protocol as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "authenticationMethod as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "realm as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "host as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnFalse), .declaration = "receivesCredentialSecurely as boolean", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnFalse), .declaration = "isProxy as boolean", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "port as integer", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSURLProtectionSpaceQVZ: the protocol and method names, nil strings here.
-// clang-format off
 MethodDefinition ProtectionSpaceSharedMethods[] = {
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLProtectionSpaceHTTP as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLProtectionSpaceHTTPS as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLProtectionSpaceFTP as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLProtectionSpaceHTTPProxy as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLProtectionSpaceHTTPSProxy as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLProtectionSpaceFTPProxy as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLProtectionSpaceSOCKSProxy as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLAuthenticationMethodDefault as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLAuthenticationMethodHTTPBasic as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLAuthenticationMethodHTTPDigest as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLAuthenticationMethodHTMLForm as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLAuthenticationMethodNTLM as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLAuthenticationMethodNegotiate as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLAuthenticationMethodClientCertificate as String", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "NSURLAuthenticationMethodServerTrust as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLProtectionSpaceHTTP as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLProtectionSpaceHTTPS as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLProtectionSpaceFTP as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLProtectionSpaceHTTPProxy as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLProtectionSpaceHTTPSProxy as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLProtectionSpaceFTPProxy as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLProtectionSpaceSOCKSProxy as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLAuthenticationMethodDefault as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLAuthenticationMethodHTTPBasic as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLAuthenticationMethodHTTPDigest as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLAuthenticationMethodHTMLForm as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLAuthenticationMethodNTLM as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLAuthenticationMethodNegotiate as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLAuthenticationMethodClientCertificate as String", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "NSURLAuthenticationMethodServerTrust as String", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSURLCredentialQVZ: Handle and the read-only parts of a credential.
-// clang-format off
 PropertyDefinition CredentialProperties[] = {
-    HandleProperty(),
-    {.propertyName = "user", .typeName = "String", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero)},
-    {.propertyName = "password", .typeName = "String", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero)},
-    {.propertyName = "hasPassword", .typeName = "Boolean", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnFalse)},
-    {.propertyName = "persistence", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero)},
-    {.propertyName = "HasIdentity", .typeName = "Boolean", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnFalse)},
-    {.propertyName = "CertificateCount", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero)},
+    {.propertyName = "Handle", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = QVZ_HOST_ACCESSOR, .setterRoutine = QVZ_HOST_ACCESSOR},
+    {.propertyName = "user", .typeName = "String", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero)},
+    {.propertyName = "password", .typeName = "String", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero)},
+    {.propertyName = "hasPassword", .typeName = "Boolean", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnFalse)},
+    {.propertyName = "persistence", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero)},
+    {.propertyName = "HasIdentity", .typeName = "Boolean", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnFalse)},
+    {.propertyName = "CertificateCount", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero)},
 };
-// clang-format on
 
 // NSURLCredentialQVZ: methods.
-// clang-format off
 MethodDefinition CredentialMethods[] = {
-    {.routine = RoutineOf(ReturnZero), .declaration = "copy as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "Constructor", .methodFlags = kFlagsParameterlessConstructor},
+    {.routine = Routine(ReturnZero), .declaration = "copy as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "Constructor", .methodFlags = kFlagsParameterlessConstructor},
 };
-// clang-format on
 
 // NSURLCredentialQVZ: persistence values.
-// clang-format off
 ConstantDefinition CredentialConstants[] = {
     {.declaration = "NSURLCredentialPersistenceNone = 0"},
     {.declaration = "NSURLCredentialPersistenceForSession = 1"},
     {.declaration = "NSURLCredentialPersistencePermanent = 2"},
 };
-// clang-format on
 
 // NSURLCredentialQVZ.Debugging: Hidden, with an empty value.
-// clang-format off
 AttributeDefinition DebuggingAttributes[] = {
     {.attributeName = "Hidden", .attributeValue = ""},
 };
-// clang-format on
 
 // NSURLCredentialQVZ: the shared property that switches the trace at run time.
-// clang-format off
 PropertyDefinition CredentialSharedProperties[] = {
-    {.propertyName = "Debugging", .typeName = "Boolean", .propertyFlags = kFlagsHiddenSharedProperty, .getterRoutine = RoutineOf(DebuggingGetter), .setterRoutine = RoutineOf(DebuggingSetter), .attributeCount = CountOf(DebuggingAttributes), .attributeList = DebuggingAttributes},
+    {.propertyName = "Debugging", .typeName = "Boolean", .propertyFlags = kFlagsHiddenSharedProperty, .getterRoutine = Routine(DebuggingGetter), .setterRoutine = Routine(DebuggingSetter), .attributeCount = CountOf(DebuggingAttributes), .attributeList = DebuggingAttributes},
 };
-// clang-format on
 
 // NSURLCredentialQVZ: shared factory methods, nil on this platform.
-// clang-format off
 MethodDefinition CredentialSharedMethods[] = {
-    {.routine = RoutineOf(ReturnZero), .declaration = "credential(User as string, password as string, persistence as integer = 0) as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "credentialWithPKCS12(Data as MemoryBlock, Password as String = \"\") as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "credentialWithPEM(Data as MemoryBlock, Password as String = \"\") as NSURLCredentialQVZ", .methodFlags = kFlagsLegacyMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "credentialWithTrustingServer(ProtectionSpace as NSURLProtectionSpaceQVZ) as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "credential(User as string, password as string, persistence as integer = 0) as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "credentialWithPKCS12(Data as MemoryBlock, Password as String = \"\") as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "credentialWithPEM(Data as MemoryBlock, Password as String = \"\") as NSURLCredentialQVZ", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(ReturnZero), .declaration = "credentialWithTrustingServer(ProtectionSpace as NSURLProtectionSpaceQVZ) as NSURLCredentialQVZ", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 }  // namespace
 
@@ -157,8 +129,8 @@ ClassDefinition NSURLAuthenticationChallengeQVZ = {
     .recordVersion = kUnstampedRecordVersion,
     .className = "NSURLAuthenticationChallengeQVZ",
     .instanceSize = 8,
-    .constructorRoutine = RoutineOf(NoOp),
-    .destructorRoutine = RoutineOf(NoOp),
+    .constructorRoutine = Routine(NoOp),
+    .destructorRoutine = Routine(NoOp),
     .propertyList = ChallengeProperties,
     .propertyCount = CountOf(ChallengeProperties),
     .methodList = ChallengeMethods,
@@ -170,8 +142,8 @@ ClassDefinition NSURLCredentialStorageQVZ = {
     .recordVersion = kUnstampedRecordVersion,
     .className = "NSURLCredentialStorageQVZ",
     .instanceSize = 8,
-    .constructorRoutine = RoutineOf(NoOp),
-    .destructorRoutine = RoutineOf(NoOp),
+    .constructorRoutine = Routine(NoOp),
+    .destructorRoutine = Routine(NoOp),
     .propertyList = CredentialStorageProperties,
     .propertyCount = CountOf(CredentialStorageProperties),
     .methodList = CredentialStorageMethods,
@@ -185,8 +157,8 @@ ClassDefinition NSURLProtectionSpaceQVZ = {
     .recordVersion = kUnstampedRecordVersion,
     .className = "NSURLProtectionSpaceQVZ",
     .instanceSize = 8,
-    .constructorRoutine = RoutineOf(NoOp),
-    .destructorRoutine = RoutineOf(NoOp),
+    .constructorRoutine = Routine(NoOp),
+    .destructorRoutine = Routine(NoOp),
     .propertyList = ProtectionSpaceProperties,
     .propertyCount = CountOf(ProtectionSpaceProperties),
     .methodList = ProtectionSpaceMethods,
@@ -200,8 +172,8 @@ ClassDefinition NSURLCredentialQVZ = {
     .recordVersion = kUnstampedRecordVersion,
     .className = "NSURLCredentialQVZ",
     .instanceSize = 8,
-    .constructorRoutine = RoutineOf(NSURLCredentialConstructor),
-    .destructorRoutine = RoutineOf(NSURLCredentialDestructor),
+    .constructorRoutine = Routine(NSURLCredentialConstructor),
+    .destructorRoutine = Routine(NSURLCredentialDestructor),
     .propertyList = CredentialProperties,
     .propertyCount = CountOf(CredentialProperties),
     .methodList = CredentialMethods,

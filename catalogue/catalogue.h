@@ -1,8 +1,6 @@
 // The eleven classes the plugin registers.
 #pragma once
 
-#include <span>
-
 #include "bridge/class_records.h"
 
 namespace qvz::catalogue {
@@ -23,10 +21,12 @@ extern ClassDefinition NSURLCredentialStorageQVZ;
 extern ClassDefinition NSURLProtectionSpaceQVZ;
 extern ClassDefinition NSURLCredentialQVZ;
 
-// The classes in the order the host receives them (superclass first).
-std::span<ClassDefinition* const> RegistrationOrder() noexcept;
+// Adapts the catalogue to a host of `hostVersion` and registers the eleven
+// classes, a superclass before its subclass.
+void RegisterClasses(double hostVersion) noexcept;
 
-// Offers or withholds NSURLCacheQVZ's last method, the dateTime overload.
-void OfferCacheDateTimeOverload(bool offered) noexcept;
+// Offers NSURLCacheQVZ's last method, the dateTime overload, to hosts from
+// 2019.02 on and withholds it from older ones.
+void AdaptCacheToHost(double hostVersion) noexcept;
 
 }  // namespace qvz::catalogue

@@ -9,7 +9,7 @@ namespace qvz::catalogue {
 namespace {
 
 void RefuseNilRequest(void* instance) noexcept {
-  if (RefuseIfInitialised(instance, kConnectionHandleOffset)) return;
+  if (RefuseIfInitialised(instance, kFixedHandleOffset)) return;
   if (Tracing()) DebugLogTextPair("r", "is nil");
   RaiseNamedLiteral("NilObjectException", kNilRequestMessage);
 }
@@ -54,41 +54,36 @@ bool canHandleRequest(HostObject) noexcept {
 }
 
 void DownloadInitWithRequest(void* instance, HostObject) noexcept {
-  if (RefuseIfInitialised(instance, kConnectionHandleOffset)) return;
+  if (RefuseIfInitialised(instance, kFixedHandleOffset)) return;
   RaiseNamedLiteral("NilObjectException", kNilRequestMessage);
 }
 
 void DownloadInitWithResumeData(void* instance, HostObject resumeData, void*) noexcept {
-  if (RefuseIfInitialised(instance, kConnectionHandleOffset)) return;
+  if (RefuseIfInitialised(instance, kFixedHandleOffset)) return;
   if (resumeData == nullptr) RaiseNamedLiteral("NilObjectException", kNilResumeDataMessage);
 }
 
 namespace {
 
 // NSURLDownloadQVZ: Handle As Integer.
-// clang-format off
 PropertyDefinition DownloadProperties[] = {
-    HandleProperty(kFlagsLegacyProperty),
+    {.propertyName = "Handle", .typeName = "Integer", .propertyFlags = kFlagsLegacyProperty, .getterRoutine = QVZ_HOST_ACCESSOR, .setterRoutine = QVZ_HOST_ACCESSOR},
 };
-// clang-format on
 
 // NSURLDownloadQVZ: methods; deletesFileUponFailure also takes an assignment.
-// clang-format off
 MethodDefinition DownloadMethods[] = {
-    {.routine = RoutineOf(DownloadInitWithResumeData), .declaration = "Constructor(resumeData as Memoryblock, path as folderitem)", .methodFlags = kFlagsLegacyMember},
-    {.routine = RoutineOf(DownloadInitWithResumeData), .declaration = "Constructor(resumeData as Memoryblock, path as string)", .methodFlags = kFlagsLegacyMember},
-    {.routine = RoutineOf(DownloadInitWithRequest), .declaration = "Constructor(request as NSURLRequestQVZ)", .methodFlags = kFlagsLegacyMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "resumeData as Memoryblock", .methodFlags = kFlagsLegacyMember},
-    {.routine = RoutineOf(NoOp), .declaration = "cancel", .methodFlags = kFlagsLegacyMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "request as NSURLRequestQVZ", .methodFlags = kFlagsLegacyMember},
-    {.routine = RoutineOf(ReturnFalse), .assignRoutine = RoutineOf(NoOp), .declaration = "deletesFileUponFailure as boolean", .methodFlags = kFlagsLegacyMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setDestination(path as string, allowOverwrite as boolean)", .methodFlags = kFlagsLegacyMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setDestination(path as folderitem, allowOverwrite as boolean)", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(DownloadInitWithResumeData), .declaration = "Constructor(resumeData as Memoryblock, path as folderitem)", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(DownloadInitWithResumeData), .declaration = "Constructor(resumeData as Memoryblock, path as string)", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(DownloadInitWithRequest), .declaration = "Constructor(request as NSURLRequestQVZ)", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(ReturnZero), .declaration = "resumeData as Memoryblock", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(NoOp), .declaration = "cancel", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(ReturnZero), .declaration = "request as NSURLRequestQVZ", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(ReturnFalse), .assignRoutine = Routine(NoOp), .declaration = "deletesFileUponFailure as boolean", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(NoOp), .declaration = "setDestination(path as string, allowOverwrite as boolean)", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(NoOp), .declaration = "setDestination(path as folderitem, allowOverwrite as boolean)", .methodFlags = kFlagsLegacyMember},
 };
-// clang-format on
 
 // NSURLDownloadQVZ: events, never raised on this platform.
-// clang-format off
 EventDefinition DownloadEvents[] = {
     {.declaration = "didBegin"},
     {.declaration = "willSendRequest(request as NSURLRequestQVZ, redirectResponse as NSURLResponseQVZ) as NSURLRequestQVZ"},
@@ -105,35 +100,27 @@ EventDefinition DownloadEvents[] = {
     {.declaration = "didFinish"},
     {.declaration = "didFailWithError(error as NSErrorQVZ)"},
 };
-// clang-format on
 
 // NSURLDownloadQVZ: shared methods.
-// clang-format off
 MethodDefinition DownloadSharedMethods[] = {
-    {.routine = RoutineOf(ReturnFalse), .declaration = "canResumeDownloadDecodedWithEncodingMIMEType(MimeType as string) as boolean", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(ReturnFalse), .declaration = "canResumeDownloadDecodedWithEncodingMIMEType(MimeType as string) as boolean", .methodFlags = kFlagsLegacyMember},
 };
-// clang-format on
 
 // NSURLConnectionQVZ: Handle As Integer.
-// clang-format off
 PropertyDefinition ConnectionProperties[] = {
-    HandleProperty(),
+    {.propertyName = "Handle", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = QVZ_HOST_ACCESSOR, .setterRoutine = QVZ_HOST_ACCESSOR},
 };
-// clang-format on
 
 // NSURLConnectionQVZ: methods.
-// clang-format off
 MethodDefinition ConnectionMethods[] = {
-    {.routine = RoutineOf(initWithRequest2), .declaration = "Constructor(request as NSURLRequestQVZ)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(initWithRequest3), .declaration = "Constructor(request as NSURLRequestQVZ, startImmediately as boolean)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "start", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "cancel", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "data as MemoryBlock", .methodFlags = kFlagsMember},
+    {.routine = Routine(initWithRequest2), .declaration = "Constructor(request as NSURLRequestQVZ)", .methodFlags = kFlagsMember},
+    {.routine = Routine(initWithRequest3), .declaration = "Constructor(request as NSURLRequestQVZ, startImmediately as boolean)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "start", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "cancel", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "data as MemoryBlock", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSURLConnectionQVZ: events, never raised on this platform.
-// clang-format off
 EventDefinition ConnectionEvents[] = {
     {.declaration = "willSendRequest(request as NSURLRequestQVZ, redirectResponse as NSURLResponseQVZ) as NSURLRequestQVZ"},
     {.declaration = "canAuthenticateAgainstProtectionSpace(protectionSpace as NSURLProtectionSpaceQVZ) as boolean"},
@@ -148,22 +135,17 @@ EventDefinition ConnectionEvents[] = {
     {.declaration = "didFailWithError(error as NSErrorQVZ)"},
     {.declaration = "willCacheResponse(cachedResponse as NSCachedURLResponseQVZ) as NSCachedURLResponseQVZ"},
 };
-// clang-format on
 
 // NSURLConnectionQVZ: shared methods.
-// clang-format off
 MethodDefinition ConnectionSharedMethods[] = {
-    {.routine = RoutineOf(sendSynchronousRequest), .declaration = "sendSynchronousRequest(request as NSURLRequestQVZ, byref response as NSURLResponseQVZ, byref " "error as NSErrorQVZ) as Memoryblock", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(canHandleRequest), .declaration = "canHandleRequest(request as NSURLRequestQVZ) as boolean", .methodFlags = kFlagsMember},
+    {.routine = Routine(sendSynchronousRequest), .declaration = "sendSynchronousRequest(request as NSURLRequestQVZ, byref response as NSURLResponseQVZ, byref error as NSErrorQVZ) as Memoryblock", .methodFlags = kFlagsMember},
+    {.routine = Routine(canHandleRequest), .declaration = "canHandleRequest(request as NSURLRequestQVZ) as boolean", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSURLConnectionQVZ: Deprecated = "NSURLSessionQVZ".
-// clang-format off
 AttributeDefinition ConnectionAttributes[] = {
     {.attributeName = "Deprecated", .attributeValue = "\"NSURLSessionQVZ\""},
 };
-// clang-format on
 
 }  // namespace
 
@@ -171,8 +153,8 @@ ClassDefinition NSURLDownloadQVZ = {
     .recordVersion = kUnstampedRecordVersion,
     .className = "NSURLDownloadQVZ",
     .instanceSize = 8,
-    .constructorRoutine = RoutineOf(NoOp),
-    .destructorRoutine = RoutineOf(NoOp),
+    .constructorRoutine = Routine(NoOp),
+    .destructorRoutine = Routine(NoOp),
     .propertyList = DownloadProperties,
     .propertyCount = CountOf(DownloadProperties),
     .methodList = DownloadMethods,
@@ -188,8 +170,8 @@ ClassDefinition NSURLConnectionQVZ = {
     .recordVersion = kUnstampedRecordVersion,
     .className = "NSURLConnectionQVZ",
     .instanceSize = 8,
-    .constructorRoutine = RoutineOf(NSURLConnectionConstructor),
-    .destructorRoutine = RoutineOf(NSURLConnectionDestructor),
+    .constructorRoutine = Routine(NSURLConnectionConstructor),
+    .destructorRoutine = Routine(NSURLConnectionDestructor),
     .propertyList = ConnectionProperties,
     .propertyCount = CountOf(ConnectionProperties),
     .methodList = ConnectionMethods,

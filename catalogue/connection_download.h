@@ -7,9 +7,9 @@
 
 namespace qvz::catalogue {
 
-// Where these constructors find the Handle: the host places InstanceData of
-// both classes right after its 48-byte instance header.
-inline constexpr std::int64_t kConnectionHandleOffset = 48;
+// Where the constructors of both classes find the Handle: the host places
+// their InstanceData right after its 48-byte instance header.
+inline constexpr std::int64_t kFixedHandleOffset = 48;
 
 inline constexpr char kNilRequestMessage[] = "NSURLRequestQVZ is nil";
 inline constexpr char kNilResumeDataMessage[] = "resumeData is nil";

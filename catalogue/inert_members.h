@@ -27,16 +27,6 @@ inline std::int64_t HandleAt(const void* instance, std::int64_t offset) noexcept
   return handle;
 }
 
-// Handle As Integer: the host reads and writes it in InstanceData itself.
-inline PropertyDefinition HandleProperty(std::uint32_t flags = kFlagsProperty) noexcept {
-  return {.propertyName = "Handle",
-          .typeName = "Integer",
-          .propertyFlags = flags,
-          .getterRoutine = HostAccessor(),
-          .setterRoutine = HostAccessor(),
-          .fieldOffset = 0};
-}
-
 // Refuses a second initialisation: raises and gives true when the Handle
 // `offset` bytes into the instance is already set.
 inline bool RefuseIfInitialised(const void* instance, std::int64_t offset) noexcept {

@@ -6,36 +6,31 @@ namespace qvz::catalogue {
 namespace {
 
 // NSURLRequestQVZ: Handle As Integer.
-// clang-format off
 PropertyDefinition RequestProperties[] = {
-    HandleProperty(),
+    {.propertyName = "Handle", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = QVZ_HOST_ACCESSOR, .setterRoutine = QVZ_HOST_ACCESSOR},
 };
-// clang-format on
 
 // NSURLRequestQVZ: methods, in the order the host lists them.
-// clang-format off
 MethodDefinition RequestMethods[] = {
-    {.routine = RoutineOf(ReturnZero), .declaration = "valueForHTTPHeaderField(field as string) as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnFalse), .declaration = "HTTPShouldUsePipelining as boolean", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnFalse), .declaration = "HTTPShouldHandleCookies as boolean", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnFalse), .declaration = "isHTTPRequest as boolean", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "HTTPMethod as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "HTTPBody as memoryblock", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "allHTTPHeaderFields as Dictionary", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "copy as NSURLRequestQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "mutableCopy as NSMutableURLRequestQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "mainDocumentURL as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "URL as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "cachePolicy as integer", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZeroDouble), .declaration = "timeoutInterval as double", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(CheckNotInitialised<NSURLRequestQVZ>), .declaration = "Constructor(url as string)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(CheckNotInitialised<NSURLRequestQVZ>), .declaration = "Constructor(url as string, cachePolicy as integer, timeoutInterval as double)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "networkServiceType as integer", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "valueForHTTPHeaderField(field as string) as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnFalse), .declaration = "HTTPShouldUsePipelining as boolean", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnFalse), .declaration = "HTTPShouldHandleCookies as boolean", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnFalse), .declaration = "isHTTPRequest as boolean", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "HTTPMethod as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "HTTPBody as memoryblock", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "allHTTPHeaderFields as Dictionary", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "copy as NSURLRequestQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "mutableCopy as NSMutableURLRequestQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "mainDocumentURL as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "URL as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "cachePolicy as integer", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZeroDouble), .declaration = "timeoutInterval as double", .methodFlags = kFlagsMember},
+    {.routine = Routine(CheckNotInitialised<NSURLRequestQVZ>), .declaration = "Constructor(url as string)", .methodFlags = kFlagsMember},
+    {.routine = Routine(CheckNotInitialised<NSURLRequestQVZ>), .declaration = "Constructor(url as string, cachePolicy as integer, timeoutInterval as double)", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "networkServiceType as integer", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSURLRequestQVZ: cache policies and network service types.
-// clang-format off
 ConstantDefinition RequestConstants[] = {
     {.declaration = "NSURLRequestUseProtocolCachePolicy = 0"},
     {.declaration = "NSURLRequestReloadIgnoringCacheData = 1"},
@@ -49,36 +44,31 @@ ConstantDefinition RequestConstants[] = {
     {.declaration = "NSURLNetworkServiceTypeBackground = 3"},
     {.declaration = "NSURLNetworkServiceTypeVoice = 4"},
 };
-// clang-format on
 
 // NSURLRequestQVZ: shared methods.
-// clang-format off
 MethodDefinition RequestSharedMethods[] = {
-    {.routine = RoutineOf(ReturnZero), .declaration = "requestWithHandle(Handle as Integer) as NSURLRequestQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "requestWithURL(url as string) as NSURLRequestQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "requestWithURL(url as string, cachePolicy as integer, timeoutInterval as double) as NSURLRequestQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "requestWithHandle(Handle as Integer) as NSURLRequestQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "requestWithURL(url as string) as NSURLRequestQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "requestWithURL(url as string, cachePolicy as integer, timeoutInterval as double) as NSURLRequestQVZ", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSMutableURLRequestQVZ: setters and constructors, none of them guarded.
-// clang-format off
 MethodDefinition MutableRequestMethods[] = {
-    {.routine = RoutineOf(NoOp), .declaration = "addValue(value as string, field as string)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setValue(value as string, field as string)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setURL(url as string)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setCachePolicy(policy as integer)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setTimeoutInterval(seconds as double)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setMainDocumentURL(url as string)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setHTTPShouldHandleCookies(should as boolean)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setHTTPBody(data as MemoryBlock)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setHTTPMethod(HTTPMethod as string)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setHTTPShouldUsePipelining(shouldUsePipelining as boolean)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setAllHTTPHeaderFields(headerFields as Dictionary)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "Constructor(url as string)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "Constructor(url as string, cachePolicy as integer, timeoutInterval as double)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setNetworkServiceType(networkServiceType as integer)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "addValue(value as string, field as string)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setValue(value as string, field as string)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setURL(url as string)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setCachePolicy(policy as integer)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setTimeoutInterval(seconds as double)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setMainDocumentURL(url as string)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setHTTPShouldHandleCookies(should as boolean)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setHTTPBody(data as MemoryBlock)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setHTTPMethod(HTTPMethod as string)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setHTTPShouldUsePipelining(shouldUsePipelining as boolean)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setAllHTTPHeaderFields(headerFields as Dictionary)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "Constructor(url as string)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "Constructor(url as string, cachePolicy as integer, timeoutInterval as double)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setNetworkServiceType(networkServiceType as integer)", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 }  // namespace
 
@@ -86,8 +76,8 @@ ClassDefinition NSURLRequestQVZ = {
     .recordVersion = kUnstampedRecordVersion,
     .className = "NSURLRequestQVZ",
     .instanceSize = 8,
-    .constructorRoutine = RoutineOf(NoOp),
-    .destructorRoutine = RoutineOf(NoOp),
+    .constructorRoutine = Routine(NoOp),
+    .destructorRoutine = Routine(NoOp),
     .propertyList = RequestProperties,
     .propertyCount = CountOf(RequestProperties),
     .methodList = RequestMethods,

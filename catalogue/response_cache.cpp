@@ -6,111 +6,89 @@ namespace qvz::catalogue {
 namespace {
 
 // NSURLResponseQVZ: Handle As Integer.
-// clang-format off
 PropertyDefinition ResponseProperties[] = {
-    HandleProperty(),
+    {.propertyName = "Handle", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = QVZ_HOST_ACCESSOR, .setterRoutine = QVZ_HOST_ACCESSOR},
 };
-// clang-format on
 
 // NSURLResponseQVZ: methods.
-// clang-format off
 MethodDefinition ResponseMethods[] = {
-    {.routine = RoutineOf(ReturnZero), .declaration = "copy as NSURLResponseQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(CheckNotInitialised<NSURLResponseQVZ>), .declaration = "Constructor(URL as string, MimeType as string, expectedContentLength as integer, textEncodingName as string)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "URL as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "MIMEType as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "textEncodingName as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "suggestedFilename as string", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnFalse), .declaration = "isHTTPResponse as boolean", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnMinusOne), .declaration = "statusCode as integer", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnMinusOne), .declaration = "expectedContentLength as int64", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "allHeaderFields as Dictionary", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "copy as NSURLResponseQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(CheckNotInitialised<NSURLResponseQVZ>), .declaration = "Constructor(URL as string, MimeType as string, expectedContentLength as integer, textEncodingName as string)", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "URL as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "MIMEType as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "textEncodingName as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "suggestedFilename as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnFalse), .declaration = "isHTTPResponse as boolean", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnMinusOne), .declaration = "statusCode as integer", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnMinusOne), .declaration = "expectedContentLength as int64", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "allHeaderFields as Dictionary", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSURLResponseQVZ: constants (this one is written without blanks).
-// clang-format off
 ConstantDefinition ResponseConstants[] = {
     {.declaration = "NSURLResponseUnknownLength=-1"},
 };
-// clang-format on
 
 // NSURLResponseQVZ: shared methods.
-// clang-format off
 MethodDefinition ResponseSharedMethods[] = {
-    {.routine = RoutineOf(ReturnZero), .declaration = "localizedStringForStatusCode(statusCode as integer) as string", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "localizedStringForStatusCode(statusCode as integer) as string", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSURLCacheQVZ: Handle and the capacities.
-// clang-format off
 PropertyDefinition CacheProperties[] = {
-    HandleProperty(),
-    {.propertyName = "currentDiskUsage", .typeName = "UInt64", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero)},
-    {.propertyName = "currentMemoryUsage", .typeName = "UInt64", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero)},
-    {.propertyName = "memoryCapacity", .typeName = "UInt64", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero), .setterRoutine = RoutineOf(NoOp)},
-    {.propertyName = "diskCapacity", .typeName = "UInt64", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero), .setterRoutine = RoutineOf(NoOp)},
+    {.propertyName = "Handle", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = QVZ_HOST_ACCESSOR, .setterRoutine = QVZ_HOST_ACCESSOR},
+    {.propertyName = "currentDiskUsage", .typeName = "UInt64", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero)},
+    {.propertyName = "currentMemoryUsage", .typeName = "UInt64", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero)},
+    {.propertyName = "memoryCapacity", .typeName = "UInt64", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero), .setterRoutine = Routine(NoOp)},
+    {.propertyName = "diskCapacity", .typeName = "UInt64", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero), .setterRoutine = Routine(NoOp)},
 };
-// clang-format on
 
 // NSURLCacheQVZ: methods. The dateTime overload must stay last: hosts before
 // 2019.02 are offered all but the last record.
-// clang-format off
 MethodDefinition CacheMethods[] = {
-    {.routine = RoutineOf(NoOp), .declaration = "storeCachedResponse(cachedResponse as NSCachedURLResponseQVZ, request as NSURLRequestQVZ)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(ReturnZero), .declaration = "cachedResponseForRequest(request as NSURLRequestQVZ) as NSCachedURLResponseQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "removeCachedResponseForRequest(request as NSURLRequestQVZ)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "removeAllCachedResponses", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(CheckNotInitialised<NSURLCacheQVZ>), .declaration = "Constructor(memoryCapacity as UInt64, diskCapacity as UInt64, diskPath as folderitem)", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "removeCachedResponsesSinceDate(d as date)", .methodFlags = kFlagsLegacyMember},
-    {.routine = RoutineOf(NoOp), .declaration = "removeCachedResponsesSinceDate(d as dateTime)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "storeCachedResponse(cachedResponse as NSCachedURLResponseQVZ, request as NSURLRequestQVZ)", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "cachedResponseForRequest(request as NSURLRequestQVZ) as NSCachedURLResponseQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "removeCachedResponseForRequest(request as NSURLRequestQVZ)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "removeAllCachedResponses", .methodFlags = kFlagsMember},
+    {.routine = Routine(CheckNotInitialised<NSURLCacheQVZ>), .declaration = "Constructor(memoryCapacity as UInt64, diskCapacity as UInt64, diskPath as folderitem)", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "removeCachedResponsesSinceDate(d as date)", .methodFlags = kFlagsLegacyMember},
+    {.routine = Routine(NoOp), .declaration = "removeCachedResponsesSinceDate(d as dateTime)", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSURLCacheQVZ: storage policies.
-// clang-format off
 ConstantDefinition CacheConstants[] = {
     {.declaration = "NSURLCacheStorageAllowed = 0"},
     {.declaration = "NSURLCacheStorageAllowedInMemoryOnly = 1"},
     {.declaration = "NSURLCacheStorageNotAllowed = 2"},
 };
-// clang-format on
 
 // NSURLCacheQVZ: shared methods.
-// clang-format off
 MethodDefinition CacheSharedMethods[] = {
-    {.routine = RoutineOf(ReturnZero), .declaration = "sharedURLCache as NSURLCacheQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(NoOp), .declaration = "setSharedURLCache(cache as NSURLCacheQVZ)", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "sharedURLCache as NSURLCacheQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(NoOp), .declaration = "setSharedURLCache(cache as NSURLCacheQVZ)", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSCachedURLResponseQVZ: Handle and the read-only parts of a cached response.
-// clang-format off
 PropertyDefinition CachedResponseProperties[] = {
-    HandleProperty(),
-    {.propertyName = "Response", .typeName = "NSURLResponseQVZ", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero)},
-    {.propertyName = "UserInfo", .typeName = "Dictionary", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero)},
-    {.propertyName = "Data", .typeName = "MemoryBlock", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero)},
-    {.propertyName = "StoragePolicy", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = RoutineOf(ReturnZero)},
+    {.propertyName = "Handle", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = QVZ_HOST_ACCESSOR, .setterRoutine = QVZ_HOST_ACCESSOR},
+    {.propertyName = "Response", .typeName = "NSURLResponseQVZ", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero)},
+    {.propertyName = "UserInfo", .typeName = "Dictionary", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero)},
+    {.propertyName = "Data", .typeName = "MemoryBlock", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero)},
+    {.propertyName = "StoragePolicy", .typeName = "Integer", .propertyFlags = kFlagsProperty, .getterRoutine = Routine(ReturnZero)},
 };
-// clang-format on
 
 // NSCachedURLResponseQVZ: methods.
-// clang-format off
 MethodDefinition CachedResponseMethods[] = {
-    {.routine = RoutineOf(ReturnZero), .declaration = "copy as NSCachedURLResponseQVZ", .methodFlags = kFlagsMember},
-    {.routine = RoutineOf(CheckNotInitialised<NSCachedURLResponseQVZ>), .declaration = "Constructor(response as NSURLResponseQVZ, data as MemoryBlock, userInfo as Dictionary = nil, " "storagePolicy as Integer = 0)", .methodFlags = kFlagsMember},
+    {.routine = Routine(ReturnZero), .declaration = "copy as NSCachedURLResponseQVZ", .methodFlags = kFlagsMember},
+    {.routine = Routine(CheckNotInitialised<NSCachedURLResponseQVZ>), .declaration = "Constructor(response as NSURLResponseQVZ, data as MemoryBlock, userInfo as Dictionary = nil, storagePolicy as Integer = 0)", .methodFlags = kFlagsMember},
 };
-// clang-format on
 
 // NSCachedURLResponseQVZ: storage policies, the same values as NSURLCacheQVZ's.
-// clang-format off
 ConstantDefinition CachedResponseConstants[] = {
     {.declaration = "kCacheStorageAllowed = 0"},
     {.declaration = "kCacheStorageAllowedInMemoryOnly = 1"},
     {.declaration = "kCacheStorageNotAllowed = 2"},
 };
-// clang-format on
 
 }  // namespace
 
@@ -118,8 +96,8 @@ ClassDefinition NSURLResponseQVZ = {
     .recordVersion = kUnstampedRecordVersion,
     .className = "NSURLResponseQVZ",
     .instanceSize = 8,
-    .constructorRoutine = RoutineOf(NoOp),
-    .destructorRoutine = RoutineOf(NoOp),
+    .constructorRoutine = Routine(NoOp),
+    .destructorRoutine = Routine(NoOp),
     .propertyList = ResponseProperties,
     .propertyCount = CountOf(ResponseProperties),
     .methodList = ResponseMethods,
@@ -135,8 +113,8 @@ ClassDefinition NSURLCacheQVZ = {
     .recordVersion = kUnstampedRecordVersion,
     .className = "NSURLCacheQVZ",
     .instanceSize = 8,
-    .constructorRoutine = RoutineOf(NoOp),
-    .destructorRoutine = RoutineOf(NoOp),
+    .constructorRoutine = Routine(NoOp),
+    .destructorRoutine = Routine(NoOp),
     .propertyList = CacheProperties,
     .propertyCount = CountOf(CacheProperties),
     .methodList = CacheMethods,
@@ -152,8 +130,8 @@ ClassDefinition NSCachedURLResponseQVZ = {
     .recordVersion = kUnstampedRecordVersion,
     .className = "NSCachedURLResponseQVZ",
     .instanceSize = 8,
-    .constructorRoutine = RoutineOf(NoOp),
-    .destructorRoutine = RoutineOf(NoOp),
+    .constructorRoutine = Routine(NoOp),
+    .destructorRoutine = Routine(NoOp),
     .propertyList = CachedResponseProperties,
     .propertyCount = CountOf(CachedResponseProperties),
     .methodList = CachedResponseMethods,
@@ -163,9 +141,11 @@ ClassDefinition NSCachedURLResponseQVZ = {
     .classFlags = kFlagsMember,
 };
 
-// Setting the count rather than lowering it keeps a repeated start-up right.
-void OfferCacheDateTimeOverload(bool offered) noexcept {
-  NSURLCacheQVZ.methodCount = CountOf(CacheMethods) - (offered ? 0 : 1);
+// Hosts before 2019.02 lack dateTime. Setting the count rather than lowering
+// it keeps a repeated start-up right.
+void AdaptCacheToHost(double hostVersion) noexcept {
+  constexpr double kHost2019_02 = 2019.02;
+  NSURLCacheQVZ.methodCount = CountOf(CacheMethods) - (hostVersion >= kHost2019_02 ? 0 : 1);
 }
 
 }  // namespace qvz::catalogue

@@ -31,7 +31,7 @@
 #include "bridge/debug_trace.h"
 #include "bridge/host_api.h"
 #include "bridge/platform.h"
-#include "bridge/plugin_entry.h"
+#include "bridge/host_version.h"
 #include "bridge/text_bridge.h"
 #include "host/text_encoding.h"
 

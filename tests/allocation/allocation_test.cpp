@@ -12,7 +12,7 @@
 
 #include "bridge/debug_trace.h"
 #include "bridge/host_api.h"
-#include "bridge/plugin_entry.h"
+#include "bridge/host_version.h"
 #include "bridge/text_bridge.h"
 #include "tests/allocation/counting_allocator.h"
 

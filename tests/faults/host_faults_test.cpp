@@ -27,15 +27,16 @@
 #include <windows.h>
 #endif
 
+#include "bridge/host_version.h"
 #include "bridge/platform.h"
-#include "bridge/plugin_entry.h"
 #include "bridge/text_bridge.h"
 #include "host/host.h"
+#include "plugin/plugin_main.h"
 #include "tests/support/environment.h"
 
 namespace {
-std::atomic<bool> g_failCalloc{false};
-std::atomic<int> g_callocCalls{0};
+std::atomic<bool> FailCalloc{false};
+std::atomic<int> CallocCalls{0};
 }  // namespace
 
 #ifdef _WIN32
@@ -44,8 +45,8 @@ std::atomic<int> g_callocCalls{0};
 // DLL never needs the block: its texts are UTF-8.
 namespace {
 void* CountingAllocate(std::size_t size) {
-  if (g_failCalloc.load(std::memory_order_relaxed)) {
-    g_callocCalls.fetch_add(1, std::memory_order_relaxed);
+  if (FailCalloc.load(std::memory_order_relaxed)) {
+    CallocCalls.fetch_add(1, std::memory_order_relaxed);
     return nullptr;
   }
   return GlobalAlloc(GPTR, size);
@@ -53,7 +54,7 @@ void* CountingAllocate(std::size_t size) {
 void CountingRelease(void* block) {
   if (block != nullptr) GlobalFree(block);
 }
-const bool g_allocatorInstalled = [] {
+const bool AllocatorInstalled = [] {
   qvz::platform::SetZeroedAllocatorForTesting({&CountingAllocate, &CountingRelease});
   return true;
 }();
@@ -65,8 +66,8 @@ const bool g_allocatorInstalled = [] {
 extern "C" void* __interceptor_calloc(std::size_t, std::size_t) __attribute__((weak));
 extern "C" void* __libc_calloc(std::size_t, std::size_t);
 extern "C" void* calloc(std::size_t count, std::size_t size) {
-  if (g_failCalloc.load(std::memory_order_relaxed)) {
-    g_callocCalls.fetch_add(1, std::memory_order_relaxed);
+  if (FailCalloc.load(std::memory_order_relaxed)) {
+    CallocCalls.fetch_add(1, std::memory_order_relaxed);
     return nullptr;
   }
   if (__interceptor_calloc != nullptr) return __interceptor_calloc(count, size);
@@ -206,7 +207,7 @@ void RunLibrary(const Cell& cell) {
   ASSERT_EQ(host.Classes().size(), 11u);
   EXPECT_EQ(host.Class("NSURLCacheQVZ").methods.size(), cell.Seen() >= 2019.02 ? 7u : 6u);
 
-  g_failCalloc.store(cell.failCalloc);
+  FailCalloc.store(cell.failCalloc);
   Builds builds{cell};
   Value request = host.New("NSURLRequestQVZ", {Value::String("https://example.com/")});
   EXPECT_FALSE(request.IsNil());
@@ -239,7 +240,7 @@ void RunLibrary(const Cell& cell) {
   host.Release(error);
   host.Release(response);
   host.Release(request);
-  g_failCalloc.store(false);
+  FailCalloc.store(false);
 
   EXPECT_FALSE(host.TakeException());
   ExpectReleased(host, cell);
@@ -283,19 +284,19 @@ void RunTextBridge(const Cell& cell) {
                     cell.Has("REALConvertString");
       contentKnown = encodedBuild || cell.Has("REALSetStringEncoding");
     }
-    g_callocCalls.store(0);
-    g_failCalloc.store(cell.failCalloc);
+    CallocCalls.store(0);
+    FailCalloc.store(cell.failCalloc);
     void* result = nullptr;
     host.RunInPlugin([&] {
       result = qvz::REALBuildUnicodeString(input.data(), static_cast<std::int64_t>(input.size()),
                                            qvz::kREALTextEncodingUTF32);
     });
-    g_failCalloc.store(false);
+    FailCalloc.store(false);
     if (cell.failCalloc) {
       if (heap) {
-        EXPECT_GE(g_callocCalls.load(), 1) << "the zero-filled block was not asked for";
+        EXPECT_GE(CallocCalls.load(), 1) << "the zero-filled block was not asked for";
       } else {
-        EXPECT_EQ(g_callocCalls.load(), 0) << "a zero-filled block for a short text";
+        EXPECT_EQ(CallocCalls.load(), 0) << "a zero-filled block for a short text";
       }
     }
     if (!deliverable) {

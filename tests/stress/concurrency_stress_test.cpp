@@ -62,8 +62,8 @@ struct Ref {
   std::uint32_t magic = kLive;
   bool isString = false;
   std::atomic<int> references{1};
-  std::string text;       // string: its bytes; object: its class
-  std::string message;    // object: Message as set
+  std::string text;     // string: its bytes; object: its class
+  std::string message;  // object: Message as set
   bool messageSet = false;
 };
 
@@ -78,11 +78,11 @@ struct Ledger {
   }
 };
 
-Ledger* g_ledger = nullptr;
-double g_hostVersion = 2020.02;
+Ledger* LiveLedger = nullptr;
+double StressHostVersion = 2020.02;
 
 Ref* NewRef(bool isString, std::string text) {
-  g_ledger->created.fetch_add(1);
+  LiveLedger->created.fetch_add(1);
   Ref* r = new Ref;
   r->isString = isString;
   r->text = std::move(text);
@@ -92,11 +92,11 @@ Ref* NewRef(bool isString, std::string text) {
 Ref* Live(void* handle, bool isString, const char* entry) {
   auto* r = static_cast<Ref*>(handle);
   if (r == nullptr) {
-    g_ledger->Error(std::string(entry) + ": nil");
+    LiveLedger->Error(std::string(entry) + ": nil");
     return nullptr;
   }
   if (r->magic != kLive || r->isString != isString || r->references.load() <= 0) {
-    g_ledger->Error(std::string(entry) + ": not a live reference");
+    LiveLedger->Error(std::string(entry) + ": not a live reference");
     return nullptr;
   }
   return r;
@@ -105,7 +105,7 @@ Ref* Live(void* handle, bool isString, const char* entry) {
 void ReleaseRef(void* handle, bool isString, const char* entry) {
   Ref* r = Live(handle, isString, entry);
   if (r == nullptr) return;
-  g_ledger->released.fetch_add(1);
+  LiveLedger->released.fetch_add(1);
   if (r->references.fetch_sub(1) == 1) {
     r->magic = kDead;
     delete r;
@@ -113,27 +113,27 @@ void ReleaseRef(void* handle, bool isString, const char* entry) {
 }
 
 // Exceptions raised on this thread, delivered once the plugin routine returned.
-thread_local std::vector<Ref*> t_raised;
+thread_local std::vector<Ref*> RaisedOnThisThread;
 
 // ------------------------------------------------------------------------------------------
 // Entry points.
 
-double GetVersion() { return g_hostVersion; }
+double GetVersion() { return StressHostVersion; }
 
-std::mutex g_classesMutex;
-std::vector<ClassDefinition*> g_classes;
+std::mutex ClassesMutex;
+std::vector<ClassDefinition*> RegisteredClasses;
 void RegisterPluginVersion(std::int32_t) {}
 void RegisterClass(ClassDefinition* definition) {
-  std::lock_guard lock(g_classesMutex);
+  std::lock_guard lock(ClassesMutex);
   // A root class's InstanceData follows the header; a subclass's follows its parent's.
   std::int64_t offset = kInstanceHeader;
-  for (ClassDefinition* c : g_classes) {
+  for (ClassDefinition* c : RegisteredClasses) {
     if (definition->superclassName != nullptr && std::strcmp(c->className, definition->superclassName) == 0) {
       offset = c->instanceOffset + c->instanceSize;
     }
   }
   definition->instanceOffset = offset;
-  g_classes.push_back(definition);
+  RegisteredClasses.push_back(definition);
 }
 
 void* NewInstance(const char* className) {
@@ -147,7 +147,7 @@ void* NewInstance(const char* className) {
 bool SetPropString(void* object, const char* property, void* value) {
   Ref* o = Live(object, false, "REALSetPropValueString");
   if (o == nullptr) return false;
-  if (property == nullptr || std::strcmp(property, "Message") != 0) g_ledger->Error("Message expected");
+  if (property == nullptr || std::strcmp(property, "Message") != 0) LiveLedger->Error("Message expected");
   if (value != nullptr) {
     Ref* s = Live(value, true, "REALSetPropValueString value");
     if (s != nullptr) o->message = s->text;
@@ -159,7 +159,7 @@ bool SetPropString(void* object, const char* property, void* value) {
 bool SetPropInteger(void* object, const char* property, std::int64_t value) {
   if (Live(object, false, "REALSetPropValueInteger") == nullptr) return false;
   if (property == nullptr || std::strcmp(property, "ErrorNumber") != 0 || value != 0) {
-    g_ledger->Error("ErrorNumber 0 expected");
+    LiveLedger->Error("ErrorNumber 0 expected");
   }
   return true;
 }
@@ -168,8 +168,8 @@ void Raise(void* object) {
   Ref* o = Live(object, false, "RuntimeRaiseException");
   if (o == nullptr) return;
   o->references.fetch_add(1);
-  g_ledger->created.fetch_add(1);  // the host's own reference
-  t_raised.push_back(o);
+  LiveLedger->created.fetch_add(1);  // the host's own reference
+  RaisedOnThisThread.push_back(o);
 }
 
 void* BuildString(const void* bytes, std::int32_t count) {
@@ -228,7 +228,7 @@ const std::set<std::string> kExpectedExceptions = {
 };
 
 void Deliver(Figures& figures) {
-  for (Ref* o : t_raised) {
+  for (Ref* o : RaisedOnThisThread) {
     const std::string key = o->text + ": " + (o->messageSet ? o->message : "(nil)");
     {
       std::lock_guard lock(figures.mutex);
@@ -236,7 +236,7 @@ void Deliver(Figures& figures) {
     }
     ReleaseRef(o, false, "host delivery");
   }
-  t_raised.clear();
+  RaisedOnThisThread.clear();
 }
 
 // One call of a routine; byref parameters get a slot holding a fresh host object.
@@ -282,7 +282,8 @@ void SwitchDebugging(const Catalogue& catalogue, bool on, Figures& figures) {
 
 void WorkOn(const Catalogue& catalogue, const ClassDefinition& cls, std::mt19937& rng, Figures& figures) {
   std::vector<const ClassDefinition*> chain;
-  for (const ClassDefinition* c = &cls; c != nullptr; c = catalogue.Find(c->superclassName)) chain.insert(chain.begin(), c);
+  for (const ClassDefinition* c = &cls; c != nullptr; c = catalogue.Find(c->superclassName))
+    chain.insert(chain.begin(), c);
   std::vector<unsigned char> memory(kInstanceHeader + 64, 0);
   const auto self = reinterpret_cast<std::intptr_t>(memory.data());
   for (const ClassDefinition* c : chain) {
@@ -306,8 +307,10 @@ void WorkOn(const Catalogue& catalogue, const ClassDefinition& cls, std::mt19937
     }
     for (std::int64_t i = 0; i < c->propertyCount; ++i) {
       const PropertyDefinition& p = c->propertyList[i];
-      if (!IsHostAccessor(p.getterRoutine) && p.getterRoutine != nullptr) Call(p.getterRoutine, self, true, nullptr, figures);
-      if (!IsHostAccessor(p.setterRoutine) && p.setterRoutine != nullptr) Call(p.setterRoutine, self, true, nullptr, figures, 7);
+      if (!IsHostAccessor(p.getterRoutine) && p.getterRoutine != nullptr)
+        Call(p.getterRoutine, self, true, nullptr, figures);
+      if (!IsHostAccessor(p.setterRoutine) && p.setterRoutine != nullptr)
+        Call(p.setterRoutine, self, true, nullptr, figures, 7);
     }
     for (std::int64_t i = 0; i < c->sharedPropertyCount; ++i) {
       const PropertyDefinition& p = c->sharedPropertyList[i];
@@ -373,18 +376,24 @@ class TracePipe {
 #endif
 
 const std::set<std::string> kTraceLines = {
-    "NSURLConnectionConstructor", "NSURLConnectionDestructor", "NSURLCredentialConstructor",
-    "NSURLCredentialDestructor",  "initWithRequest2",          "initWithRequest3",
-    "r is nil",                   "canHandleRequest",          "sendSynchronousRequest",
+    "NSURLConnectionConstructor",
+    "NSURLConnectionDestructor",
+    "NSURLCredentialConstructor",
+    "NSURLCredentialDestructor",
+    "initWithRequest2",
+    "initWithRequest3",
+    "r is nil",
+    "canHandleRequest",
+    "sendSynchronousRequest",
 };
 
 class ConcurrencyStress : public ::testing::TestWithParam<double> {};
 
 TEST_P(ConcurrencyStress, EveryClassFromManyThreadsWithTheTraceSwitching) {
   Ledger ledger;
-  g_ledger = &ledger;
-  g_hostVersion = GetParam();
-  g_classes.clear();
+  LiveLedger = &ledger;
+  StressHostVersion = GetParam();
+  RegisteredClasses.clear();
   qvztest::UnsetEnvironment("QVZDEBUG");
 
   std::string error;
@@ -393,7 +402,7 @@ TEST_P(ConcurrencyStress, EveryClassFromManyThreadsWithTheTraceSwitching) {
   auto main = reinterpret_cast<void (*)(void* (*)(const char*))>(library->Symbol("REALPluginMain"));
   ASSERT_NE(main, nullptr);
   main(&Resolve);
-  Catalogue catalogue{g_classes};
+  Catalogue catalogue{RegisteredClasses};
   ASSERT_EQ(catalogue.classes.size(), 11u);
 
   const int threads = std::max(8, EnvInt("QVZ_STRESS_THREADS", 8));
@@ -450,14 +459,14 @@ TEST_P(ConcurrencyStress, EveryClassFromManyThreadsWithTheTraceSwitching) {
   EXPECT_EQ(ledger.errors.load(), 0) << (ledger.firstErrors.empty() ? "" : ledger.firstErrors.front());
   EXPECT_EQ(ledger.created.load(), ledger.released.load()) << "host references left alive";
 
-  std::printf("host %.2f: %d threads, %lld routine calls, %lld instances, %lld Debugging switches, "
-              "%lld exceptions, %lld trace lines, %lld references created and released\n",
-              GetParam(), threads, static_cast<long long>(figures.calls.load()),
-              static_cast<long long>(figures.instances.load()), static_cast<long long>(figures.switches.load()),
-              static_cast<long long>(raised), static_cast<long long>(lines),
-              static_cast<long long>(ledger.created.load()));
+  std::printf(
+      "host %.2f: %d threads, %lld routine calls, %lld instances, %lld Debugging switches, "
+      "%lld exceptions, %lld trace lines, %lld references created and released\n",
+      GetParam(), threads, static_cast<long long>(figures.calls.load()),
+      static_cast<long long>(figures.instances.load()), static_cast<long long>(figures.switches.load()),
+      static_cast<long long>(raised), static_cast<long long>(lines), static_cast<long long>(ledger.created.load()));
   library->Close();
-  g_ledger = nullptr;
+  LiveLedger = nullptr;
 }
 
 // An old host takes the REALBuildString path for messages; a current one the encoded build.

@@ -16,10 +16,11 @@
 
 #include "bridge/debug_trace.h"
 #include "bridge/host_api.h"
+#include "bridge/host_version.h"
 #include "bridge/platform.h"
-#include "bridge/plugin_entry.h"
 #include "bridge/text_bridge.h"
 #include "host/host.h"
+#include "plugin/plugin_main.h"
 
 namespace qvz {
 namespace {
@@ -28,17 +29,17 @@ using qvzhost::Host;
 using qvzhost::HostOptions;
 
 // The next string build throws this instead of reaching the host; with
-// gThrowAlways every build throws.
-std::function<void()> gThrowOnce;
-bool gThrowAlways = false;
+// ThrowAlways every build throws.
+std::function<void()> ThrowOnce;
+bool ThrowAlways = false;
 // The next conversion throws after the host converted (and so built a string).
-bool gConversionThrows = false;
+bool ConversionThrows = false;
 
 HostString ThrowingBuild(const void* bytes, std::int32_t count, TextEncodingCode encoding) {
-  if (gThrowAlways) throw std::overflow_error("always");
-  if (gThrowOnce) {
-    auto thrower = std::move(gThrowOnce);
-    gThrowOnce = nullptr;
+  if (ThrowAlways) throw std::overflow_error("always");
+  if (ThrowOnce) {
+    auto thrower = std::move(ThrowOnce);
+    ThrowOnce = nullptr;
     thrower();
   }
   auto real =
@@ -47,8 +48,8 @@ HostString ThrowingBuild(const void* bytes, std::int32_t count, TextEncodingCode
 }
 
 HostString ThrowingConvert(HostString text, TextEncodingCode encoding) {
-  if (gConversionThrows) {
-    gConversionThrows = false;
+  if (ConversionThrows) {
+    ConversionThrows = false;
     throw std::range_error("conversion");
   }
   return reinterpret_cast<host_entry_type::REALConvertString>(Host::Resolve("REALConvertString"))(text, encoding);
@@ -70,9 +71,9 @@ class ExceptionBridge : public ::testing::Test {
     host_->ClearCallLog();
   }
   void TearDown() override {
-    gThrowOnce = nullptr;
-    gThrowAlways = false;
-    gConversionThrows = false;
+    ThrowOnce = nullptr;
+    ThrowAlways = false;
+    ConversionThrows = false;
     DebugEnabled = false;
     platform::SetZeroedAllocatorForTesting({});
     EXPECT_TRUE(host_->Ledger().Balanced()) << host_->Ledger().Summary();
@@ -80,7 +81,7 @@ class ExceptionBridge : public ::testing::Test {
 
   // Converts a text whose first build throws; returns what the user sees.
   std::optional<qvzhost::RaisedException> ConvertThrowing(std::function<void()> thrower) {
-    gThrowOnce = std::move(thrower);
+    ThrowOnce = std::move(thrower);
     HostString result = reinterpret_cast<HostString>(1);
     host_->RunInPlugin([&] { result = CString2RB("text", kTextEncodingUTF8); });
     EXPECT_EQ(result, nullptr) << "a caught exception gives nil";
@@ -136,7 +137,7 @@ TEST_F(ExceptionBridge, AnExceptionOutsideTheFamilyIsARuntimeException) {
 
 // A host call that throws after a string was built still gets that string back.
 TEST_F(ExceptionBridge, ReleasesTheBuiltStringWhenTheConversionThrows) {
-  gConversionThrows = true;
+  ConversionThrows = true;
   const char16_t text[] = u"ab";
   HostString result = reinterpret_cast<HostString>(1);
   host_->RunInPlugin([&] { result = REALBuildUnicodeString(text, 4, kREALTextEncodingUTF16); });
@@ -151,7 +152,7 @@ TEST_F(ExceptionBridge, ReleasesTheBuiltStringWhenTheConversionThrows) {
 // A host whose every build throws: the message of the translated exception
 // cannot be built either, so it is raised once with a nil message.
 TEST_F(ExceptionBridge, ABuildThatAlwaysThrowsEndsInOneExceptionWithoutMessage) {
-  gThrowAlways = true;
+  ThrowAlways = true;
   auto exception = ConvertThrowing(nullptr);
   ASSERT_TRUE(exception.has_value());
   EXPECT_EQ(exception->className, "OutOfBoundsException");
@@ -173,13 +174,13 @@ TEST_F(ExceptionBridge, TranslationFallsBackToRuntimeExceptionWithTheSameMessage
 
 // The scratch block is given back while the exception unwinds, before the
 // handler raises anything in the host.
-bool gRaisedBeforeRelease = false;
-int gReleases = 0;
-Host* gHost = nullptr;
+bool RaisedBeforeRelease = false;
+int Releases = 0;
+Host* CurrentHost = nullptr;
 void* Allocate(std::size_t size) { return std::calloc(1, size); }
 void Release(void* block) {
-  ++gReleases;
-  for (const auto& name : gHost->CallNames()) gRaisedBeforeRelease |= name == "PluginNewInstance";
+  ++Releases;
+  for (const auto& name : CurrentHost->CallNames()) RaisedBeforeRelease |= name == "PluginNewInstance";
   std::free(block);
 }
 
@@ -190,28 +191,28 @@ TEST_F(ExceptionBridge, ReleasesTheScratchBlockBeforeTheHandlerRuns) {
   HostResolver = &ResolverWithThrowingBuild;
   ResetHostEntryCache();
   host_->ClearCallLog();
-  gHost = host_.get();
-  gReleases = 0;
-  gRaisedBeforeRelease = false;
+  CurrentHost = host_.get();
+  Releases = 0;
+  RaisedBeforeRelease = false;
   platform::SetZeroedAllocatorForTesting({&Allocate, &Release});
 
   std::vector<std::uint32_t> units(300, 'x');
-  gThrowOnce = [] { throw std::overflow_error("late"); };
+  ThrowOnce = [] { throw std::overflow_error("late"); };
   HostString result = nullptr;
   host_->RunInPlugin([&] {
     result = REALBuildUnicodeString(units.data(), static_cast<std::int64_t>(units.size() * 4), kREALTextEncodingUTF32);
   });
   EXPECT_EQ(result, nullptr);
-  EXPECT_EQ(gReleases, 1);
-  EXPECT_FALSE(gRaisedBeforeRelease);
+  EXPECT_EQ(Releases, 1);
+  EXPECT_FALSE(RaisedBeforeRelease);
   auto exception = host_->TakeException();
   ASSERT_TRUE(exception.has_value());
   EXPECT_EQ(exception->message, "C++ reports overflow error: late");
-  gHost = nullptr;
+  CurrentHost = nullptr;
 }
 
 TEST_F(ExceptionBridge, RaiseHostExceptionKeepsTheCallersMessageAndErrorNumber) {
-  HostString message = host_->MakeString("kept by the caller");
+  auto message = static_cast<HostString>(host_->MakeString("kept by the caller"));
   host_->RunInPlugin([&] { RaiseHostException("IllegalCastException", message, -7); });
   auto exception = host_->TakeException();
   ASSERT_TRUE(exception.has_value());

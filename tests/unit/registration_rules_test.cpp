@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "bridge/plugin_entry.h"
+#include "bridge/host_api.h"
+#include "bridge/host_version.h"
+#include "bridge/registration.h"
 
 namespace qvz {
 namespace {
@@ -59,9 +61,9 @@ TEST(FlagRule, RewritesLegacyBitsBelow2020_02AndTheObsoleteBitByVersion) {
 struct Captured {
   std::vector<ClassDefinition*> registered;
 };
-Captured* gCaptured = nullptr;
+Captured* Capture = nullptr;
 
-void CapturePluginRegisterClass(ClassDefinition* definition) { gCaptured->registered.push_back(definition); }
+void CapturePluginRegisterClass(ClassDefinition* definition) { Capture->registered.push_back(definition); }
 
 void* RegisterOnlyResolver(const char* name) {
   return std::string_view(name) == "PluginRegisterClass" ? reinterpret_cast<void*>(&CapturePluginRegisterClass)
@@ -70,7 +72,7 @@ void* RegisterOnlyResolver(const char* name) {
 
 TEST(RegisterClassDefinition, RoundsSizesStampsVersionAndWalksOnlyPresentArrays) {
   Captured captured;
-  gCaptured = &captured;
+  Capture = &captured;
   HostResolver = RegisterOnlyResolver;
   ResetHostEntryCache();
   HostVersion = 2019.0;
@@ -102,7 +104,7 @@ TEST(RegisterClassDefinition, RoundsSizesStampsVersionAndWalksOnlyPresentArrays)
   EXPECT_EQ(captured.registered.size(), std::size(sizes));
   HostResolver = nullptr;
   ResetHostEntryCache();
-  gCaptured = nullptr;
+  Capture = nullptr;
 }
 
 }  // namespace

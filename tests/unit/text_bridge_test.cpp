@@ -18,9 +18,10 @@
 #include "bridge/debug_trace.h"
 #include "bridge/exception_bridge.h"
 #include "bridge/host_api.h"
+#include "bridge/host_version.h"
 #include "bridge/platform.h"
-#include "bridge/plugin_entry.h"
 #include "host/host.h"
+#include "plugin/plugin_main.h"
 
 namespace qvz {
 namespace {
@@ -306,15 +307,15 @@ struct ScratchCounter {
   bool fail = false;
   std::size_t lastSize = 0;
 };
-ScratchCounter gScratch;
+ScratchCounter Scratch;
 
 void* CountingAllocate(std::size_t size) {
-  ++gScratch.allocations;
-  gScratch.lastSize = size;
-  return gScratch.fail ? nullptr : std::calloc(1, size);
+  ++Scratch.allocations;
+  Scratch.lastSize = size;
+  return Scratch.fail ? nullptr : std::calloc(1, size);
 }
 void CountingRelease(void* block) {
-  if (block != nullptr) ++gScratch.releases;
+  if (block != nullptr) ++Scratch.releases;
   std::free(block);
 }
 
@@ -328,7 +329,7 @@ TEST_F(TextBridge, UTF32ScratchIsFixedBelow200UnitsAndOneBlockFrom200) {
       {1, false, 0, true}, {199, false, 0, true}, {200, false, 1, true}, {1000, false, 1, true}, {200, true, 1, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.units) + (c.fail ? " units, allocation failing" : " units"));
-    gScratch = {.fail = c.fail};
+    Scratch = {.fail = c.fail};
     platform::SetZeroedAllocatorForTesting({&CountingAllocate, &CountingRelease});
     auto host = StartPlugin(HostOptions{.hostVersion = 2012.5});
     // Every unit becomes a surrogate pair: the largest output for the input.
@@ -340,10 +341,10 @@ TEST_F(TextBridge, UTF32ScratchIsFixedBelow200UnitsAndOneBlockFrom200) {
     Built built = Build(*host, [&] {
       return REALBuildUnicodeString(input.data(), static_cast<std::int64_t>(input.size()), kREALTextEncodingUTF32);
     });
-    EXPECT_EQ(gScratch.allocations, c.allocations);
-    EXPECT_EQ(gScratch.releases, c.fail ? 0 : c.allocations);
+    EXPECT_EQ(Scratch.allocations, c.allocations);
+    EXPECT_EQ(Scratch.releases, c.fail ? 0 : c.allocations);
     if (c.allocations > 0) {
-      EXPECT_GE(gScratch.lastSize, (2 * c.units + 1) * 2);
+      EXPECT_GE(Scratch.lastSize, (2 * c.units + 1) * 2);
     }
     if (c.built) {
       EXPECT_EQ(built.bytes, expected);
