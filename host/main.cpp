@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/audit/audit.h"
 #include "host/host.h"
 #include "host/report.h"
 #include "host/script.h"
@@ -15,7 +16,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json]\n"
     "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
-    "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n";
+    "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
+    "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif]\n";
 
 constexpr const char* kEndToEnd =
     "# A connection created with a request, tracing on\n"
@@ -27,10 +29,47 @@ int Fail(const std::string& message, int code = 1) {
   return code;
 }
 
+// plugin-host audit PLUGIN PROJECT [--format text|json|sarif]
+int Audit(const std::vector<std::string>& args) {
+  namespace audit = qvzhost::audit;
+  audit::AuditFormat format = audit::AuditFormat::Text;
+  std::vector<std::string> paths;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--format") {
+      const std::string v = i + 1 < args.size() ? args[++i] : "";
+      if (v == "text")
+        format = audit::AuditFormat::Text;
+      else if (v == "json")
+        format = audit::AuditFormat::Json;
+      else if (v == "sarif")
+        format = audit::AuditFormat::Sarif;
+      else
+        return Fail("--format takes text, json or sarif", 2);
+    } else if (args[i].rfind("--", 0) == 0) {
+      std::cerr << kUsage;
+      return Fail("unknown option '" + args[i] + "'", 2);
+    } else {
+      paths.push_back(args[i]);
+    }
+  }
+  if (paths.size() != 2) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  qvzhost::Host host;
+  try {
+    host.Load(paths[0]);
+  } catch (const qvzhost::HostError& e) {
+    return Fail(e.what());
+  }
+  return audit::RunAudit(host, paths[1], format, std::cout, std::cerr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "audit") return Audit(args);
   if (args.size() < 2 || (args[0] != "catalogue" && args[0] != "run")) {
     std::cerr << kUsage;
     return 2;

@@ -1,0 +1,16 @@
+# qvz_json: Debian's nlohmann-json3-dev (header only). A cross build sees its headers alone, not
+# the rest of the build machine's /usr/include.
+if(TARGET qvz_json)
+  return()
+endif()
+add_library(qvz_json INTERFACE)
+if(CMAKE_CROSSCOMPILING)
+  find_path(QVZ_NLOHMANN_JSON_DIR nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+  set(_qvz_json_include ${CMAKE_BINARY_DIR}/nlohmann-json-include)
+  file(MAKE_DIRECTORY ${_qvz_json_include})
+  file(CREATE_LINK ${QVZ_NLOHMANN_JSON_DIR}/nlohmann ${_qvz_json_include}/nlohmann SYMBOLIC)
+  target_include_directories(qvz_json SYSTEM INTERFACE ${_qvz_json_include})
+else()
+  find_package(nlohmann_json 3 REQUIRED CONFIG)
+  target_link_libraries(qvz_json INTERFACE nlohmann_json::nlohmann_json)
+endif()

@@ -1,0 +1,216 @@
+#include "host/audit/findings_report.h"
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+namespace qvzhost::audit {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+const char* SeverityName(Severity s) {
+  switch (s) {
+    case Severity::Error:
+      return "error";
+    case Severity::Warning:
+      return "warning";
+    case Severity::Note:
+      return "note";
+  }
+  return "note";
+}
+
+const char* CompiledName(Compiled c) {
+  switch (c) {
+    case Compiled::Yes:
+      return "yes";
+    case Compiled::Guarded:
+      return "guarded";
+    case Compiled::Undecided:
+      return "undecided";
+  }
+  return "yes";
+}
+
+std::string_view Trimmed(std::string_view s) {
+  const size_t a = s.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return {};
+  const size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+std::string Source(const Use& u) { return std::string(Trimmed(u.item->Line(u.line))); }
+
+std::string Conditions(const Use& u) {
+  std::string s;
+  for (size_t i = 0; i < u.undecided.size(); ++i) s += (i ? ", " : "") + std::string("#If ") + u.undecided[i];
+  return s;
+}
+
+std::string Message(const Use& u) {
+  std::string m = u.subject + ": " + u.finding;
+  if (u.compiled == Compiled::Undecided) m += " (if compiled: the audit cannot decide " + Conditions(u) + ")";
+  if (u.compiled == Compiled::Yes && u.platforms != "Windows and Linux") m += " (compiled on " + u.platforms + " only)";
+  return m;
+}
+
+bool Listed(const Use& u) { return u.compiled != Compiled::Guarded; }
+
+// Uses of one item, a run of the grouped list.
+template <typename F>
+void ForEachItem(const AuditData& d, F&& f) {
+  size_t at = 0;
+  for (const ItemCode& item : d.items) {
+    const size_t from = at;
+    while (at < d.uses.size() && d.uses[at].item == &item) ++at;
+    f(item, from, at);
+  }
+}
+
+std::string UriPath(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+ordered_json SummaryJson(const Summary& s) {
+  return {{"found", s.found},   {"reported", s.reported}, {"guarded", s.guarded}, {"undecided", s.undecided},
+          {"errors", s.errors}, {"warnings", s.warnings}, {"notes", s.notes}};
+}
+
+}  // namespace
+
+Summary Summarize(const std::vector<Use>& uses) {
+  Summary s;
+  for (const Use& u : uses) {
+    ++s.found;
+    if (u.compiled == Compiled::Guarded) {
+      ++s.guarded;
+      continue;
+    }
+    ++(u.compiled == Compiled::Yes ? s.reported : s.undecided);
+    ++(u.severity == Severity::Error ? s.errors : u.severity == Severity::Warning ? s.warnings : s.notes);
+  }
+  return s;
+}
+
+void WriteText(const AuditData& d, std::ostream& out) {
+  out << "audit of " << d.project.path << ": " << d.items.size() << " items read, " << d.classes
+      << " classes registered by the plugin\n";
+  ForEachItem(d, [&](const ItemCode& item, size_t from, size_t to) {
+    bool any = false;
+    for (size_t i = from; i < to; ++i) any = any || Listed(d.uses[i]);
+    if (!any) return;
+    out << "\n" << item.item->relative << " (" << item.item->kind << " " << item.item->name << ")\n";
+    for (size_t i = from; i < to; ++i) {
+      const Use& u = d.uses[i];
+      if (!Listed(u)) continue;
+      const std::string where = std::to_string(u.line) + ":" + std::to_string(u.column);
+      const char* level = u.compiled == Compiled::Undecided ? "undecided" : SeverityName(u.severity);
+      out << "  " << where << std::string(where.size() < 8 ? 8 - where.size() : 1, ' ') << level << ": " << Source(u)
+          << "\n";
+      out << "          " << Message(u) << "\n";
+      if (!u.suggestion.empty()) out << "          suggestion: " << u.suggestion << "\n";
+    }
+  });
+  const Summary s = Summarize(d.uses);
+  out << "\n"
+      << s.found << " uses found: " << s.reported << " reported, " << s.guarded << " guarded, " << s.undecided
+      << " undecided; " << s.errors << " errors, " << s.warnings << " warnings, " << s.notes << " notes\n";
+}
+
+void WriteJson(const AuditData& d, std::ostream& out) {
+  ordered_json items = ordered_json::array();
+  ForEachItem(d, [&](const ItemCode& item, size_t from, size_t to) {
+    ordered_json uses = ordered_json::array();
+    for (size_t i = from; i < to; ++i) {
+      const Use& u = d.uses[i];
+      ordered_json j = {{"line", u.line},
+                        {"column", u.column},
+                        {"source", Source(u)},
+                        {"class", u.className},
+                        {"subject", u.subject},
+                        {"finding", u.finding},
+                        {"severity", SeverityName(u.severity)},
+                        {"compiled", CompiledName(u.compiled)}};
+      if (u.compiled == Compiled::Yes) j["platforms"] = u.platforms;
+      if (u.compiled == Compiled::Undecided) j["conditions"] = u.undecided;
+      if (!u.suggestion.empty()) j["suggestion"] = u.suggestion;
+      uses.push_back(std::move(j));
+    }
+    items.push_back({{"file", item.item->relative},
+                     {"kind", item.item->kind},
+                     {"name", item.item->name},
+                     {"uses", std::move(uses)}});
+  });
+  const ordered_json doc = {{"project", d.project.path},
+                            {"classesRegistered", d.classes},
+                            {"items", std::move(items)},
+                            {"summary", SummaryJson(Summarize(d.uses))}};
+  out << doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
+}
+
+void WriteSarif(const AuditData& d, std::ostream& out) {
+  struct Rule {
+    const char* id;
+    const char* text;
+  };
+  static constexpr Rule kRules[] = {
+      {"raises", "A use that raises an exception on Windows and Linux"},
+      {"fixed-answer", "A use that gives a fixed answer or does nothing on Windows and Linux"},
+      {"event-never-fires", "An event handler for an event that never fires on Windows and Linux"},
+      {"inert-use", "A use that works on Windows and Linux, on an inert instance"},
+  };
+  auto ruleOf = [](const Use& u) -> size_t {
+    if (u.severity == Severity::Error) return 0;
+    if (u.kind == Use::Kind::Event) return 2;
+    return u.severity == Severity::Warning ? 1 : 3;
+  };
+  ordered_json rules = ordered_json::array();
+  for (const Rule& r : kRules) rules.push_back({{"id", r.id}, {"shortDescription", {{"text", r.text}}}});
+  ordered_json results = ordered_json::array();
+  for (const Use& u : d.uses) {
+    const size_t rule = ruleOf(u);
+    std::string text = Message(u);
+    if (!u.suggestion.empty()) text += ". Suggestion: " + u.suggestion;
+    ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"snippet", {{"text", Source(u)}}}};
+    ordered_json r = {
+        {"ruleId", kRules[rule].id},
+        {"ruleIndex", rule},
+        {"kind", u.compiled == Compiled::Undecided ? "review"
+                 : u.severity == Severity::Note    ? "informational"
+                                                   : "fail"},
+        {"level", u.compiled == Compiled::Undecided ? "warning" : SeverityName(u.severity)},
+        {"message", {{"text", text}}},
+        {"locations",
+         ordered_json::array(
+             {{{"physicalLocation",
+                {{"artifactLocation", {{"uri", UriPath(u.item->item->relative)}, {"uriBaseId", "PROJECTROOT"}}},
+                 {"region", std::move(region)}}}}})}};
+    if (u.compiled == Compiled::Guarded)
+      r["suppressions"] =
+          ordered_json::array({{{"kind", "inSource"}, {"justification", "not compiled for Windows or Linux (#If)"}}});
+    results.push_back(std::move(r));
+  }
+  const ordered_json doc = {
+      {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+      {"version", "2.1.0"},
+      {"runs",
+       ordered_json::array({{{"tool", {{"driver", {{"name", "plugin-host audit"}, {"rules", std::move(rules)}}}}},
+                             {"columnKind", "unicodeCodePoints"},
+                             {"results", std::move(results)}}})}};
+  out << doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
+}
+
+}  // namespace qvzhost::audit

@@ -1,0 +1,32 @@
+// The audit's report: text for people, JSON for tools, SARIF 2.1.0 for code-scanning services.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "host/audit/project.h"
+#include "host/audit/scanner.h"
+#include "host/audit/uses.h"
+
+namespace qvzhost::audit {
+
+struct Summary {
+  size_t found = 0, reported = 0, guarded = 0, undecided = 0;
+  size_t errors = 0, warnings = 0, notes = 0;  // of the reported and undecided uses
+  bool Findings() const { return errors + warnings > 0; }
+};
+Summary Summarize(const std::vector<Use>& uses);
+
+struct AuditData {
+  const Project& project;
+  const std::vector<ItemCode>& items;
+  const std::vector<Use>& uses;  // grouped by item, in line order
+  size_t classes = 0;            // registered by the plugin
+};
+
+void WriteText(const AuditData& data, std::ostream& out);
+void WriteJson(const AuditData& data, std::ostream& out);
+void WriteSarif(const AuditData& data, std::ostream& out);
+
+}  // namespace qvzhost::audit

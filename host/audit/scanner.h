@@ -1,0 +1,62 @@
+// One pass over an item file: its #tag blocks, logical lines of code and #If states.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/audit/condition.h"
+#include "host/audit/project.h"
+#include "host/audit/source.h"
+
+namespace qvzhost::audit {
+
+// Where a line of code is compiled, and the conditions on the way there that could not be decided.
+struct CompileState {
+  Targets targets;
+  std::vector<std::string> undecided;  // condition texts, outermost first
+};
+
+// A logical line: tokens [first, first + count) of the item, continuation lines joined.
+struct Statement {
+  uint32_t first = 0, count = 0;
+  uint32_t state = 0;  // index into ItemCode::states
+};
+
+struct Block {
+  enum class Kind : uint8_t { Method, Event, MenuHandler, Getter, Setter, Property, ComputedProperty };
+  Kind kind = Kind::Method;
+  std::string control;  // for an Event inside "#tag Events NAME"
+  uint32_t line = 0;    // of its #tag line
+  std::vector<Statement> statements;
+  bool Code() const { return kind != Kind::Property && kind != Kind::ComputedProperty; }
+};
+
+// A control on a window: "Begin TYPE NAME".
+struct Control {
+  uint32_t typeToken = 0;  // index into ItemCode::tokens of TYPE; NAME follows it
+};
+
+struct ItemCode {
+  const ProjectItem* item = nullptr;
+  std::shared_ptr<const std::string> text;  // lines and tokens view it
+  std::vector<std::string_view> lines;
+  std::vector<Token> tokens;
+  std::vector<CompileState> states;    // [0]: compiled everywhere
+  std::vector<Block> blocks;           // in file order; a ComputedProperty precedes its Getter and Setter
+  std::vector<Statement> headerLines;  // lines of the item itself: "Inherits C", "Protected Class X"
+  std::vector<Control> controls;
+  std::string_view Line(uint32_t number) const {
+    return number >= 1 && number <= lines.size() ? lines[number - 1] : "";
+  }
+};
+
+// Reads and scans an item file. Throws InputError for a file that is not UTF-8 and for unbalanced
+// #tag blocks and #If blocks, with the file and line.
+ItemCode ScanItem(const ProjectItem& item);
+// The same for text in memory; `item` names the file in messages.
+ItemCode ScanItemText(const ProjectItem& item, std::string text);
+
+}  // namespace qvzhost::audit

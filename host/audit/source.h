@@ -1,0 +1,43 @@
+// Xojo source text: UTF-8 check, physical lines and the tokens of one line of code.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvzhost::audit {
+
+// Bad input: the message names the file (and line) and says what to do.
+struct InputError {
+  std::string message;
+};
+
+// The 1-based line and byte offset of the first byte that is not UTF-8, or nothing.
+struct Utf8Fault {
+  uint32_t line = 0;
+  size_t offset = 0;
+};
+std::optional<Utf8Fault> FindUtf8Fault(std::string_view text);
+
+// The lines of a text (line ends "\n", "\r\n" or "\r" removed), a UTF-8 byte order mark dropped.
+std::vector<std::string_view> SplitLines(std::string_view text);
+
+struct Token {
+  enum class Kind : uint8_t { Identifier, Number, String, Operator, Directive };
+  Kind kind = Kind::Operator;
+  std::string_view text;  // Directive: "#If", "#tag"; String: with its quotes
+  uint32_t line = 0;      // 1-based
+  uint32_t column = 0;    // 1-based, in characters
+};
+
+// Appends the tokens of one physical line; comments ("//", "'", "Rem") end it. Gives true when
+// the line ends with the continuation mark "_" (which is not appended).
+bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>& out);
+
+bool SameWord(std::string_view a, std::string_view b);  // ASCII letter case ignored
+bool IsWord(const Token& t, std::string_view word);     // an identifier spelled `word`, any case
+bool IsOp(const Token& t, std::string_view op);
+
+}  // namespace qvzhost::audit

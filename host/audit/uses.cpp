@@ -1,0 +1,609 @@
+#include "host/audit/uses.h"
+
+#include <algorithm>
+#include <functional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace qvzhost::audit {
+
+namespace {
+
+// Names are compared as the host language does: ASCII letters in any case.
+struct NoCaseHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const {
+    size_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32u : c)) * 1099511628211ull;
+    return h;
+  }
+};
+struct NoCaseEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return SameWord(a, b); }
+};
+template <typename V>
+using NameMap = std::unordered_map<std::string, V, NoCaseHash, NoCaseEqual>;
+using NameSet = std::unordered_set<std::string, NoCaseHash, NoCaseEqual>;
+
+template <typename V>
+V Lookup(const NameMap<V>& map, std::string_view key) {
+  auto at = map.find(key);
+  return at == map.end() ? V{} : at->second;
+}
+
+constexpr std::string_view kModifiers[] = {"Public",   "Private", "Protected", "Global", "Shared",
+                                           "Override", "Virtual", "Final",     "Dynamic"};
+
+bool IsModifier(const Token& t) {
+  for (auto m : kModifiers)
+    if (IsWord(t, m)) return true;
+  return false;
+}
+
+// Index just past the bracket matching the one at `open`, or the end.
+size_t Matching(std::span<const Token> t, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i < t.size(); ++i) {
+    if (IsOp(t[i], "(")) ++depth;
+    if (IsOp(t[i], ")") && --depth == 0) return i + 1;
+  }
+  return t.size();
+}
+
+// Top-level pieces of t[from, to) between commas.
+std::vector<std::span<const Token>> SplitCommas(std::span<const Token> t, size_t from, size_t to) {
+  std::vector<std::span<const Token>> parts;
+  int depth = 0;
+  size_t start = from;
+  for (size_t i = from; i < to; ++i) {
+    if (IsOp(t[i], "(")) ++depth;
+    if (IsOp(t[i], ")")) --depth;
+    if (depth == 0 && IsOp(t[i], ",")) {
+      parts.push_back(t.subspan(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (to > start) parts.push_back(t.subspan(start, to - start));
+  return parts;
+}
+
+size_t ArgumentCount(std::span<const Token> t, size_t open) {
+  const size_t close = Matching(t, open);
+  if (close == open + 2) return 0;  // "()"
+  return SplitCommas(t, open + 1, close > open + 1 ? close - 1 : close).size();
+}
+
+std::string Platforms(const Targets& t) {
+  if (t.windows == Tri::True && t.linux_ == Tri::True) return "Windows and Linux";
+  if (t.windows == Tri::True) return "Windows";
+  if (t.linux_ == Tri::True) return "Linux";
+  return "";
+}
+
+bool Fits(const Declaration& d, size_t n) { return d.RequiredCount() <= n && n <= d.parameters.size(); }
+
+std::string Signature(const Declaration& d) {
+  std::string s = "(";
+  for (size_t i = 0; i < d.parameters.size(); ++i) {
+    const Parameter& p = d.parameters[i];
+    s += (i ? ", " : "") + std::string(p.byRef ? "byref " : "") + p.name + " as " + p.type.name;
+  }
+  return s + ")";
+}
+
+// Where code is: the item, and what Me and Self stand for.
+struct Scope {
+  const ItemCode* item = nullptr;
+  const ClassInfo* self = nullptr;
+  const ClassInfo* super = nullptr;  // for "Super.Constructor"
+  NameMap<const ClassInfo*> locals;
+};
+
+class Finder {
+ public:
+  Finder(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items)
+      : host_(host), answers_(answers), items_(items) {
+    for (const ClassInfo* c : host.Classes()) registered_.emplace(c->name, c);
+  }
+
+  std::vector<Use> Run() {
+    Declare();
+    for (const ItemCode& item : items_) Item(item);
+    return std::move(uses_);
+  }
+
+ private:
+  // What the project declares itself, before any code is read: subclasses, module properties.
+  void Declare() {
+    NameMap<std::string> parents;
+    for (const ItemCode& item : items_) {
+      for (const Statement& s : item.headerLines) {
+        auto t = Tokens(item, s);
+        if (t.size() >= 2 && IsWord(t[0], "Inherits")) parents.emplace(item.item->name, std::string(t[1].text));
+      }
+      for (const Block& b : item.blocks) {
+        if (b.kind == Block::Kind::Method && !b.statements.empty() &&
+            DeclaredName(item, b.statements[0]) == "constructor")
+          ownConstructor_.insert(item.item->name);
+      }
+    }
+    // Resolve chains of project classes down to the registered class they extend.
+    for (const auto& [name, parent] : parents) {
+      std::string at = parent;
+      for (int depth = 0; depth < 64; ++depth) {
+        if (const ClassInfo* c = Lookup(registered_, at)) {
+          subclasses_.emplace(name, c);
+          break;
+        }
+        auto next = parents.find(at);
+        if (next == parents.end()) break;
+        at = next->second;
+      }
+    }
+    for (const ItemCode& item : items_) {
+      if (!SameWord(item.item->kind, "Module")) continue;
+      modules_.insert(item.item->name);
+      for (const Block& b : item.blocks) {
+        if (b.kind != Block::Kind::Property && b.kind != Block::Kind::ComputedProperty) continue;
+        for (const Statement& s : b.statements) {
+          auto [name, type] = PropertyDeclaration(item, s);
+          if (type == nullptr) continue;
+          globals_.emplace(name, type);
+          globals_.emplace(item.item->name + "." + name, type);
+        }
+      }
+    }
+  }
+
+  static std::span<const Token> Tokens(const ItemCode& item, const Statement& s) {
+    return {item.tokens.data() + s.first, s.count};
+  }
+
+  // The name a method header declares, lower case; "" if none.
+  std::string DeclaredName(const ItemCode& item, const Statement& s) const {
+    auto t = Tokens(item, s);
+    size_t i = SkipAttributes(t, 0);
+    while (i < t.size() && IsModifier(t[i])) ++i;
+    if (i + 1 < t.size() && (IsWord(t[i], "Sub") || IsWord(t[i], "Function"))) {
+      std::string n(t[i + 1].text);
+      for (char& c : n) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+      return n;
+    }
+    return {};
+  }
+
+  static size_t SkipAttributes(std::span<const Token> t, size_t i) {
+    if (i + 1 < t.size() && IsWord(t[i], "Attributes") && IsOp(t[i + 1], "(")) return Matching(t, i + 1);
+    return i;
+  }
+
+  const ClassInfo* TypeNamed(std::string_view name) const {
+    if (const ClassInfo* c = Lookup(registered_, name)) return c;
+    return Lookup(subclasses_, name);
+  }
+
+  // "name As Type = default" of a property block; the type when it is one of the classes.
+  std::pair<std::string, const ClassInfo*> PropertyDeclaration(const ItemCode& item, const Statement& s) const {
+    auto t = Tokens(item, s);
+    size_t i = SkipAttributes(t, 0);
+    while (i < t.size() && IsModifier(t[i])) ++i;
+    if (i >= t.size() || t[i].kind != Token::Kind::Identifier) return {};
+    const std::string name(t[i].text);
+    for (size_t k = i + 1; k + 1 < t.size(); ++k) {
+      if (IsWord(t[k], "As")) {
+        const size_t type = IsWord(t[k + 1], "New") ? k + 2 : k + 1;
+        return {name, type < t.size() ? TypeNamed(t[type].text) : nullptr};
+      }
+    }
+    return {name, nullptr};
+  }
+
+  void Item(const ItemCode& item) {
+    itemVars_.clear();
+    const ClassInfo* parent = Lookup(subclasses_, item.item->name);
+    for (const Statement& s : item.headerLines) {
+      auto t = Tokens(item, s);
+      if (t.size() >= 2 && IsWord(t[0], "Inherits") && parent != nullptr) {
+        Add(Use::Kind::Subclass, item, s, t[1], parent, "subclass " + item.item->name + " of " + parent->name,
+            "it inherits the members and events, which are inert here");
+      }
+    }
+    // Properties of the item are known in all of its code, wherever they are declared.
+    for (const Block& b : item.blocks) {
+      if (b.kind != Block::Kind::Property && b.kind != Block::Kind::ComputedProperty) continue;
+      for (const Statement& s : b.statements) {
+        auto [name, type] = PropertyDeclaration(item, s);
+        if (type == nullptr) continue;
+        itemVars_.emplace(name, type);
+        DeclarationUses(item, s, "property " + name);
+      }
+    }
+    NameMap<const ClassInfo*> controls;
+    for (const Control& c : item.controls) {
+      const Token& type = item.tokens[c.typeToken];
+      if (const ClassInfo* cls = TypeNamed(type.text)) {
+        controls.emplace(std::string(item.tokens[c.typeToken + 1].text), cls);
+        Statement s{c.typeToken - 1, 3, 0};
+        Add(Use::Kind::Declaration, item, s, type, cls, cls->name,
+            "an instance of " + std::string(type.text) + " on the window: created with the window");
+      }
+    }
+    for (const auto& [name, cls] : controls) itemVars_.emplace(name, cls);
+    for (const Block& b : item.blocks) {
+      if (!b.Code() || b.statements.empty()) continue;
+      Scope scope;
+      scope.item = &item;
+      scope.self = parent;
+      scope.super = parent;
+      if (!b.control.empty()) scope.self = Lookup(controls, b.control);
+      Header(scope, b);
+      for (size_t i = 1; i < b.statements.size(); ++i) Body(scope, b.statements[i]);
+    }
+  }
+
+  // The first line of a method or event handler: its parameters, and the event it handles.
+  void Header(Scope& scope, const Block& b) {
+    const ItemCode& item = *scope.item;
+    const Statement& s = b.statements[0];
+    auto t = Tokens(item, s);
+    size_t i = SkipAttributes(t, 0);
+    while (i < t.size() && IsModifier(t[i])) ++i;
+    if (i >= t.size()) return;
+    if (!(IsWord(t[i], "Sub") || IsWord(t[i], "Function") || IsWord(t[i], "Get") || IsWord(t[i], "Set"))) {
+      Body(scope, s);  // a block without a header line
+      return;
+    }
+    if (b.kind == Block::Kind::Event && i + 1 < t.size() && scope.self != nullptr) {
+      const Token& name = t[i + 1];
+      for (const ClassInfo* c = scope.self; c != nullptr; c = c->superclass) {
+        for (const EventInfo& e : c->events) {
+          if (!SameWord(e.declaration.name, name.text)) continue;
+          Add(Use::Kind::Event, item, s, name, c, c->name + "." + e.declaration.name + " event handler",
+              answers_.Event(*c, e));
+          c = nullptr;
+          break;
+        }
+        if (c == nullptr) break;
+      }
+    }
+    if (i + 2 < t.size() && IsOp(t[i + 2], "(")) {
+      const size_t close = Matching(t, i + 2);
+      for (auto p : SplitCommas(t, i + 3, close > i + 3 ? close - 1 : close)) Declarators(scope, s, p, true);
+      DeclarationUses(item, s, "result", close);
+    }
+  }
+
+  // "[ByRef] name [()] As [New] Type [= value]": binds the name; `parameter` marks a parameter.
+  void Declarators(Scope& scope, const Statement& s, std::span<const Token> p, bool parameter) {
+    size_t k = 0;
+    static constexpr std::string_view kParameterWords[] = {"ByRef",      "ByVal",   "Optional",
+                                                           "ParamArray", "Assigns", "Extends"};
+    while (k < p.size() && [&] {
+      for (auto w : kParameterWords)
+        if (IsWord(p[k], w)) return true;
+      return false;
+    }())
+      ++k;
+    if (k >= p.size() || p[k].kind != Token::Kind::Identifier) return;
+    const Token& name = p[k];
+    for (size_t a = k + 1; a + 1 < p.size(); ++a) {
+      if (!IsWord(p[a], "As")) continue;
+      const bool isNew = IsWord(p[a + 1], "New");
+      const size_t type = isNew ? a + 2 : a + 1;
+      if (type >= p.size()) return;
+      const ClassInfo* cls = TypeNamed(p[type].text);
+      if (cls == nullptr) return;
+      scope.locals[std::string(name.text)] = cls;
+      if (!isNew) {
+        Add(Use::Kind::Declaration, *scope.item, s, p[type], cls,
+            std::string(parameter ? "parameter " : "variable ") + std::string(name.text) + " As " +
+                std::string(p[type].text),
+            "declaring it does nothing by itself");
+      }
+      return;
+    }
+  }
+
+  // Types named after "As" in a declaration line from `from` on.
+  void DeclarationUses(const ItemCode& item, const Statement& s, const std::string& what, size_t from = 0) {
+    auto t = Tokens(item, s);
+    for (size_t k = from; k + 1 < t.size(); ++k) {
+      if (!IsWord(t[k], "As") || IsWord(t[k + 1], "New")) continue;
+      if (const ClassInfo* cls = TypeNamed(t[k + 1].text)) {
+        Add(Use::Kind::Declaration, item, s, t[k + 1], cls, what + " As " + std::string(t[k + 1].text),
+            "declaring it does nothing by itself");
+      }
+    }
+  }
+
+  void Body(Scope& scope, const Statement& s) {
+    const ItemCode& item = *scope.item;
+    auto t = Tokens(item, s);
+    if (t.empty()) return;
+    size_t i = 0;
+    if (IsWord(t[0], "Dim") || IsWord(t[0], "Var") || IsWord(t[0], "Static")) {
+      // "Dim a, b As C, d As New C(x)": names wait for their "As".
+      std::vector<std::span<const Token>> pending;
+      for (auto part : SplitCommas(t, 1, t.size())) {
+        bool hasAs = false;
+        for (const Token& x : part) hasAs = hasAs || IsWord(x, "As");
+        if (!hasAs) {
+          pending.push_back(part);
+          continue;
+        }
+        Declarators(scope, s, part, false);
+        for (auto n : pending) {
+          if (n.empty() || n[0].kind != Token::Kind::Identifier) continue;
+          for (size_t a = 0; a + 1 < part.size(); ++a) {
+            if (IsWord(part[a], "As") && !IsWord(part[a + 1], "New"))
+              if (const ClassInfo* c = TypeNamed(part[a + 1].text)) scope.locals[std::string(n[0].text)] = c;
+          }
+        }
+        pending.clear();
+      }
+      i = 1;
+    }
+    const bool handler = IsWord(t[0], "AddHandler") || IsWord(t[0], "RemoveHandler");
+    for (; i < t.size(); ++i) {
+      const Token& x = t[i];
+      if (x.kind != Token::Kind::Identifier) continue;
+      if (IsWord(x, "New") && i + 1 < t.size()) {
+        New(scope, s, t, i + 1);
+        ++i;
+        continue;
+      }
+      if (i > 0 && IsOp(t[i - 1], ".")) continue;  // not the head of a chain
+      if (i + 2 >= t.size() || !IsOp(t[i + 1], ".")) continue;
+      Chain(scope, s, t, i, handler && i == 1);
+    }
+  }
+
+  void New(Scope& scope, const Statement& s, std::span<const Token> t, size_t at) {
+    const Token& type = t[at];
+    if (at + 1 < t.size() && IsOp(t[at + 1], ".")) return;
+    const ClassInfo* cls = TypeNamed(type.text);
+    if (cls == nullptr) return;
+    const bool project = Lookup(registered_, type.text) == nullptr;
+    if (project && ownConstructor_.count(std::string(type.text))) return;  // its Constructor says what happens
+    const size_t n = at + 1 < t.size() && IsOp(t[at + 1], "(") ? ArgumentCount(t, at + 1) : 0;
+    Constructors(*scope.item, s, type, *cls, n, project ? " inherited by " + std::string(type.text) : "");
+  }
+
+  void Constructors(const ItemCode& item, const Statement& s, const Token& at, const ClassInfo& cls, size_t n,
+                    const std::string& shown) {
+    std::vector<const MethodInfo*> fit, all;
+    for (const MethodInfo& m : cls.methods) {
+      if (!m.IsConstructor()) continue;
+      all.push_back(&m);
+      if (Fits(m.declaration, n)) fit.push_back(&m);
+    }
+    if (all.empty()) {
+      Add(Use::Kind::Constructor, item, s, at, &cls, cls.name + ".Constructor" + shown,
+          "succeeds: the instance is inert");
+      return;
+    }
+    if (fit.empty()) fit = all;
+    std::string subject = cls.name + ".Constructor";
+    if (fit.size() == 1) subject += Signature(fit[0]->declaration);
+    subject += shown;
+    std::vector<std::string> words;
+    for (const MethodInfo* m : fit) {
+      const std::string& a = answers_.Constructor(cls, *m);
+      if (std::find(words.begin(), words.end(), a) == words.end()) words.push_back(a);
+    }
+    std::string finding = words[0];
+    if (words.size() > 1) {
+      finding = "the arguments do not tell which of " + std::to_string(fit.size()) + " constructors: ";
+      for (size_t k = 0; k < fit.size(); ++k)
+        finding += (k ? "; " : "") + Signature(fit[k]->declaration) + " " + answers_.Constructor(cls, *fit[k]);
+    } else if (finding == "succeeds") {
+      finding = "succeeds: the instance is inert";
+    }
+    Add(Use::Kind::Constructor, item, s, at, &cls, subject, finding);
+  }
+
+  // "head.member..." where the head is a known name, a registered class or a project subclass.
+  void Chain(Scope& scope, const Statement& s, std::span<const Token> t, size_t head, bool handler) {
+    const Token& h = t[head];
+    const ClassInfo* cls = nullptr;
+    bool shared = false;
+    size_t member = head + 2;
+    if (IsWord(h, "Me") || IsWord(h, "Self")) {
+      cls = scope.self;
+    } else if (IsWord(h, "Super")) {
+      cls = scope.super;
+      if (cls != nullptr && IsWord(t[member], "Constructor")) {
+        const size_t n = member + 1 < t.size() && IsOp(t[member + 1], "(") ? ArgumentCount(t, member + 1) : 0;
+        Constructors(*scope.item, s, t[member], *cls, n, " through Super.Constructor");
+        return;
+      }
+    } else if ((cls = Lookup(scope.locals, h.text)) != nullptr || (cls = Lookup(itemVars_, h.text)) != nullptr ||
+               (cls = Lookup(globals_, h.text)) != nullptr) {
+    } else if ((cls = TypeNamed(h.text)) != nullptr) {
+      shared = true;
+    } else if (modules_.count(std::string(h.text)) && member < t.size()) {
+      cls = Lookup(globals_, std::string(h.text) + "." + std::string(t[member].text));
+      member += 2;
+    }
+    if (cls == nullptr || member >= t.size()) return;
+    std::string nilSource;
+    for (; member < t.size() && t[member].kind == Token::Kind::Identifier; member += 2) {
+      const ClassInfo* next = Member(scope, s, t, member, *cls, shared, handler, nilSource);
+      if (next == nullptr || member + 2 >= t.size() || !IsOp(t[member + 1], ".")) return;
+      cls = next;
+      shared = false;
+    }
+  }
+
+  // One member use; gives the class of its result when the result is an object of these classes,
+  // with `nilSource` saying which member gave nil.
+  const ClassInfo* Member(Scope& scope, const Statement& s, std::span<const Token> t, size_t at, const ClassInfo& cls,
+                          bool shared, bool handler, std::string& nilSource) {
+    const Token& name = t[at];
+    const ItemCode& item = *scope.item;
+    const bool call = at + 1 < t.size() && IsOp(t[at + 1], "(");
+    const bool statementStart = at == 2;
+    const bool assigned = statementStart && at + 1 < t.size() && IsOp(t[at + 1], "=");
+    size_t n = call ? ArgumentCount(t, at + 1) : 0;
+    if (!call && statementStart && !assigned && at + 1 < t.size())
+      n = SplitCommas(t, at + 1, t.size()).size();  // "c.setURL url" calls without brackets
+    auto report = [&](const ClassInfo& owner, const std::string& subject, const std::string& finding) {
+      if (!nilSource.empty()) {
+        Add(Use::Kind::NilObject, item, s, name, &owner, subject,
+            "raises NilObjectException: the object is nil, because " + nilSource);
+        return;
+      }
+      Add(Use::Kind::Member, item, s, name, &owner, subject, finding);
+    };
+    for (const ClassInfo* c = &cls; c != nullptr; c = c->superclass) {
+      const std::string prefix = c->name + "." + std::string(name.text);
+      if (handler) {
+        for (const EventInfo& e : c->events)
+          if (SameWord(e.declaration.name, name.text)) {
+            Add(Use::Kind::Event, item, s, name, c, c->name + "." + e.declaration.name + " event handler",
+                answers_.Event(*c, e));
+            return nullptr;
+          }
+      }
+      for (const ConstantInfo& k : c->constants) {
+        if (SameWord(k.constant.name, name.text)) {
+          report(*c, prefix, answers_.Constant(*c, k));
+          return nullptr;
+        }
+      }
+      auto properties = [&](const std::vector<PropertyInfo>& list) -> const PropertyInfo* {
+        for (const PropertyInfo& p : list)
+          if (SameWord(p.name, name.text)) return &p;
+        return nullptr;
+      };
+      const PropertyInfo* p = properties(c->sharedProperties);
+      if (p == nullptr && !shared) p = properties(c->properties);
+      if (p != nullptr) {
+        const std::string& words = assigned ? answers_.Write(*c, *p) : answers_.Read(*c, *p);
+        report(*c, prefix + (assigned ? " = …" : ""), words);
+        return Continue(*p, words, prefix, nilSource);
+      }
+      std::vector<const MethodInfo*> fit, all;
+      auto methods = [&](const std::vector<MethodInfo>& list) {
+        for (const MethodInfo& m : list) {
+          if (m.IsConstructor() || !SameWord(m.declaration.name, name.text)) continue;
+          if (assigned && m.assignRoutine == 0) continue;
+          all.push_back(&m);
+          if (assigned || Fits(m.declaration, n)) fit.push_back(&m);
+        }
+      };
+      methods(c->sharedMethods);
+      if (!shared) methods(c->methods);
+      if (all.empty()) continue;
+      if (fit.empty()) fit = all;
+      if (assigned) {
+        report(*c, prefix + " = …", answers_.Assign(*c, *fit[0]));
+        return nullptr;
+      }
+      std::vector<std::string> words;
+      for (const MethodInfo* m : fit) {
+        const std::string& a = answers_.Call(*c, *m);
+        if (std::find(words.begin(), words.end(), a) == words.end()) words.push_back(a);
+      }
+      std::string finding = words[0];
+      std::string subject =
+          prefix + (fit.size() == 1 && !fit[0]->declaration.parameters.empty() ? Signature(fit[0]->declaration) : "");
+      if (words.size() > 1) {
+        finding = "the arguments do not tell which of " + std::to_string(fit.size()) + " overloads: ";
+        for (size_t k = 0; k < fit.size(); ++k)
+          finding += (k ? "; " : "") + Signature(fit[k]->declaration) + " " + answers_.Call(*c, *fit[k]);
+      }
+      report(*c, subject, finding);
+      if (words.size() == 1 && fit[0]->declaration.result)
+        return Continue(*fit[0]->declaration.result, words[0], prefix, nilSource);
+      return nullptr;
+    }
+    return nullptr;  // a member the project's own subclass adds, or a misspelling the compiler reports
+  }
+
+  const ClassInfo* Continue(const PropertyInfo& p, const std::string& words, const std::string& what,
+                            std::string& nilSource) {
+    return Continue(p.type, words, what, nilSource);
+  }
+  const ClassInfo* Continue(const TypeRef& type, const std::string& words, const std::string& what,
+                            std::string& nilSource) {
+    const ClassInfo* next = Lookup(registered_, type.name);
+    if (next != nullptr && words == "returns nil" && nilSource.empty()) nilSource = what + " returns nil";
+    return next;
+  }
+
+  void Add(Use::Kind kind, const ItemCode& item, const Statement& s, const Token& at, const ClassInfo* cls,
+           std::string subject, std::string finding) {
+    const CompileState& state = item.states[s.state];
+    Use u;
+    u.kind = kind;
+    u.item = &item;
+    u.line = at.line;
+    u.column = at.column;
+    u.className = cls->name;
+    u.subject = std::move(subject);
+    u.finding = std::move(finding);
+    u.severity = SeverityOf(u.finding);
+    u.suggestion = SuggestionFor(u.finding);
+    u.platforms = Platforms(state.targets);
+    if (!u.platforms.empty()) {
+      u.compiled = Compiled::Yes;
+    } else if (state.targets.windows == Tri::False && state.targets.linux_ == Tri::False) {
+      u.compiled = Compiled::Guarded;
+    } else {
+      u.compiled = Compiled::Undecided;
+      u.undecided = state.undecided;
+    }
+    uses_.push_back(std::move(u));
+  }
+
+  Host& host_;
+  AnswerBook& answers_;
+  const std::vector<ItemCode>& items_;
+  NameMap<const ClassInfo*> registered_, subclasses_, globals_, itemVars_;
+  NameSet ownConstructor_, modules_;
+  std::vector<Use> uses_;
+};
+
+bool StartsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
+
+}  // namespace
+
+Severity SeverityOf(const std::string& f) {
+  if (StartsWith(f, "raises") || StartsWith(f, "the arguments do not tell") || StartsWith(f, "is refused"))
+    return f.find("raises") != std::string::npos || StartsWith(f, "is refused") ? Severity::Error : Severity::Warning;
+  if (StartsWith(f, "returns") || StartsWith(f, "does nothing") || f.find("never fires") != std::string::npos)
+    return Severity::Warning;
+  return Severity::Note;
+}
+
+std::string SuggestionFor(const std::string& f) {
+  if (StartsWith(f, "raises NilObjectException: the object is nil"))
+    return "check the result for nil before using it, or guard the code with #If TargetMacOS";
+  if (StartsWith(f, "returns nil")) return "check the result for nil, or guard the code with #If TargetMacOS";
+  switch (SeverityOf(f)) {
+    case Severity::Error:
+      return "guard the code with #If TargetMacOS";
+    case Severity::Warning:
+      if (f.find("never fires") != std::string::npos)
+        return "do not wait for it on Windows and Linux: guard what depends on it with #If TargetMacOS";
+      return "the answer is fixed on Windows and Linux: guard the code with #If TargetMacOS";
+    case Severity::Note:
+      break;
+  }
+  return {};
+}
+
+std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items) {
+  std::vector<Use> uses = Finder(host, answers, items).Run();
+  // An item's properties are read before its methods; the report goes by line.
+  std::stable_sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
+    if (a.item != b.item) return a.item < b.item;
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+  });
+  return uses;
+}
+
+}  // namespace qvzhost::audit

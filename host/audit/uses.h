@@ -1,0 +1,40 @@
+// The uses of the registered classes in a scanned project, each with what it does here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/audit/answer_book.h"
+#include "host/audit/scanner.h"
+#include "host/host.h"
+
+namespace qvzhost::audit {
+
+enum class Severity { Note, Warning, Error };
+enum class Compiled { Yes, Guarded, Undecided };
+
+struct Use {
+  enum class Kind { Constructor, Declaration, Subclass, Member, Event, NilObject };
+  Kind kind = Kind::Member;
+  const ItemCode* item = nullptr;
+  uint32_t line = 0, column = 0;
+  std::string className;  // the registered class
+  std::string subject;    // "NSURLConnectionQVZ.start", "Constructor(request as NSURLRequestQVZ)"
+  std::string finding;    // "raises NilObjectException: NSURLRequestQVZ is nil"
+  std::string suggestion;
+  Severity severity = Severity::Note;
+  Compiled compiled = Compiled::Yes;
+  std::string platforms;               // "Windows and Linux", "Windows", "Linux"
+  std::vector<std::string> undecided;  // conditions that could not be decided
+};
+
+// Finds every use of the classes `host` registered in `items` (one project), in item and line
+// order. Names the project declares itself (subclasses, properties, parameters, variables) are
+// followed across its items.
+std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items);
+
+// The level a finding gets and what to do about it, from its plain words.
+Severity SeverityOf(const std::string& finding);
+std::string SuggestionFor(const std::string& finding);
+
+}  // namespace qvzhost::audit
