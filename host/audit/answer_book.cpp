@@ -33,6 +33,16 @@ Value Sample(const TypeRef& type) {
   return {};
 }
 
+// The host's own spelling of a class a declaration names in any letter case.
+std::string HostClassName(const Host& host, const std::string& name) {
+  static constexpr const char* kFramework[] = {"MemoryBlock", "FolderItem", "Dictionary", "Date", "DateTime"};
+  for (const char* f : kFramework)
+    if (EqualsNoCase(name, f)) return f;
+  for (const ClassInfo* c : host.Classes())
+    if (EqualsNoCase(name, c->name)) return c->name;
+  return name;
+}
+
 std::vector<Value> InertArgs(const Declaration& d) {
   std::vector<Value> args;
   for (const auto& p : d.parameters) args.push_back(Inert(p.type));
@@ -89,11 +99,44 @@ const std::string& AnswerBook::Cached(const void* record, int what, F&& observe)
 }
 
 const std::string& AnswerBook::Constructor(const ClassInfo& cls, const MethodInfo& m) {
+  auto run = [&](std::vector<Value> args) {
+    return Observe(host_, [&] {
+      Value v = host_.NewUsing(cls, m, std::move(args));
+      const bool made = !v.IsNil();
+      host_.Release(v);
+      return std::string(made ? "succeeds" : "gives nil");
+    });
+  };
   return Cached(&m, 0, [&] {
-    Value v = host_.NewUsing(cls, m, InertArgs(m.declaration));
-    const bool made = !v.IsNil();
-    host_.Release(v);
-    return std::string(made ? "succeeds" : "gives nil");
+    const std::string withNil = run(InertArgs(m.declaration));
+    // Again with an object for each object parameter: a constructor may refuse nil alone. Then
+    // each of them nil in turn tells which ones it refuses.
+    std::vector<Value> args = InertArgs(m.declaration);
+    std::vector<size_t> objects;
+    for (size_t i = 0; i < args.size(); ++i) {
+      const TypeRef& type = m.declaration.parameters[i].type;
+      if (type.kind != TypeKind::Object) continue;
+      void* object = host_.MakeObject(HostClassName(host_, type.name));
+      if (object == nullptr) continue;
+      args[i] = Value::Object(object);
+      objects.push_back(i);
+    }
+    std::string answer = withNil;
+    if (!objects.empty()) {
+      host_.TakeEvents();
+      const std::string withObjects = run(args);
+      if (withObjects != withNil) {
+        std::string names;
+        for (size_t i : objects) {
+          std::vector<Value> one = args;
+          one[i] = Value::Nil();
+          if (run(std::move(one)) == withNil) names += (names.empty() ? "" : " or ") + m.declaration.parameters[i].name;
+        }
+        answer = withNil + ", if " + (names.empty() ? "an argument" : names) + " is nil; otherwise it " + withObjects;
+      }
+    }
+    for (size_t i : objects) host_.Release(args[i]);
+    return answer;
   });
 }
 

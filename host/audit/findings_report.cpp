@@ -51,7 +51,13 @@ std::string Conditions(const Use& u) {
 std::string Message(const Use& u) {
   std::string m = u.subject + ": " + u.finding;
   if (u.compiled == Compiled::Undecided) m += " (if compiled: the audit cannot decide " + Conditions(u) + ")";
-  if (u.compiled == Compiled::Yes && u.platforms != "Windows and Linux") m += " (compiled on " + u.platforms + " only)";
+  if (u.compiled == Compiled::Yes && u.platforms != "Windows and Linux") {
+    const Tri other = u.platforms == "Windows" ? u.targets.linux_ : u.targets.windows;
+    m += " (compiled on " + u.platforms;
+    m += other == Tri::False ? " only)"
+                             : std::string("; on ") + (u.platforms == "Windows" ? "Linux" : "Windows") +
+                                   " the audit cannot decide " + Conditions(u) + ")";
+  }
   return m;
 }
 
@@ -106,8 +112,8 @@ Summary Summarize(const std::vector<Use>& uses) {
 }
 
 void WriteText(const AuditData& d, std::ostream& out) {
-  out << "audit of " << d.project.path << ": " << d.items.size() << " items read, " << d.classes
-      << " classes registered by the plugin\n";
+  out << "audit of " << d.project.path << ": items " << d.items.size() << ", classes registered by the plugin "
+      << d.classes << "\n";
   ForEachItem(d, [&](const ItemCode& item, size_t from, size_t to) {
     bool any = false;
     for (size_t i = from; i < to; ++i) any = any || Listed(d.uses[i]);
@@ -125,9 +131,8 @@ void WriteText(const AuditData& d, std::ostream& out) {
     }
   });
   const Summary s = Summarize(d.uses);
-  out << "\n"
-      << s.found << " uses found: " << s.reported << " reported, " << s.guarded << " guarded, " << s.undecided
-      << " undecided; " << s.errors << " errors, " << s.warnings << " warnings, " << s.notes << " notes\n";
+  out << "\nuses found " << s.found << ": reported " << s.reported << ", guarded " << s.guarded << ", undecided "
+      << s.undecided << "; errors " << s.errors << ", warnings " << s.warnings << ", notes " << s.notes << "\n";
 }
 
 void WriteJson(const AuditData& d, std::ostream& out) {

@@ -79,7 +79,8 @@ Project ReadProject(const std::string& path) {
     throw InputError{path + " is an XML project: " + kSaveAsText};
   if (auto fault = FindUtf8Fault(text))
     throw InputError{path + " line " + std::to_string(fault->line) +
-                     " is not UTF-8 (an older project may be in MacRoman): save it again in the text format"};
+                     " is not UTF-8 (an older project may be in MacRoman): open it in a current Xojo and save it "
+                     "again, or convert the file to UTF-8"};
 
   Project project{path, {}};
   const std::string dir = Directory(path);
@@ -102,6 +103,7 @@ Project ReadProject(const std::string& path) {
         throw InputError{path + " line " + std::to_string(lineNumber) + ": item " + item.name + " names " +
                          item.relative + ", which is missing"};
       item.file = decoded;
+      item.relative = PercentDecoded(item.relative);
     }
     const std::string e = Extension(item.relative);
     item.code = e.rfind(".xojo_", 0) == 0 && e != ".xojo_image" && e != ".xojo_resources" && e != ".xojo_uistate";

@@ -97,7 +97,7 @@ class Scanner {
 
  private:
   InputError Error(uint32_t line, const std::string& what) const {
-    return InputError{item_.relative + " line " + std::to_string(line) + ": " + what};
+    return InputError{item_.file + " line " + std::to_string(line) + ": " + what};
   }
 
   // Lines are kept inside code and property blocks, in the item's own header and in windows.
@@ -145,10 +145,12 @@ class Scanner {
   void Close(std::string_view name, uint32_t line) {
     while (!tags_.empty() && !SameWord(tags_.back().name, name) && !tags_.back().known) tags_.pop_back();
     if (tags_.empty() || !SameWord(tags_.back().name, name)) {
-      const std::string open = tags_.empty() ? ""
-                                             : ", inside #tag " + std::string(tags_.back().name) + " of line " +
-                                                   std::to_string(tags_.back().line);
-      throw Error(line, "#tag End" + std::string(name) + " without #tag " + std::string(name) + open);
+      for (const OpenTag& t : tags_) {
+        if (SameWord(t.name, name))
+          throw Error(tags_.back().line, "#tag " + std::string(tags_.back().name) + " is never closed (#tag End" +
+                                             std::string(name) + " follows at line " + std::to_string(line) + ")");
+      }
+      throw Error(line, "#tag End" + std::string(name) + " without #tag " + std::string(name));
     }
     if (continuing_) EndStatement();
     if (tags_.back().block >= 0 && !ifs_.empty())
@@ -265,8 +267,9 @@ ItemCode ScanItemText(const ProjectItem& item, std::string text) {
   ItemCode code;
   code.item = &item;
   if (auto fault = FindUtf8Fault(text))
-    throw InputError{item.relative + " line " + std::to_string(fault->line) +
-                     " is not UTF-8 (an older project may be in MacRoman): save it again in a current Xojo"};
+    throw InputError{item.file + " line " + std::to_string(fault->line) +
+                     " is not UTF-8 (an older project may be in MacRoman): open the project in a current Xojo and save "
+                     "it again, or convert the file to UTF-8"};
   auto owned = std::make_shared<const std::string>(std::move(text));
   code.text = owned;
   code.lines = SplitLines(*owned);

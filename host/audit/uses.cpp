@@ -386,7 +386,7 @@ class Finder {
     }
     if (fit.empty()) fit = all;
     std::string subject = cls.name + ".Constructor";
-    if (fit.size() == 1) subject += Signature(fit[0]->declaration);
+    subject += fit.size() == 1 ? Signature(fit[0]->declaration) : " (" + std::to_string(fit.size()) + " overloads fit)";
     subject += shown;
     std::vector<std::string> words;
     for (const MethodInfo* m : fit) {
@@ -508,8 +508,11 @@ class Finder {
         if (std::find(words.begin(), words.end(), a) == words.end()) words.push_back(a);
       }
       std::string finding = words[0];
-      std::string subject =
-          prefix + (fit.size() == 1 && !fit[0]->declaration.parameters.empty() ? Signature(fit[0]->declaration) : "");
+      std::string subject = prefix;
+      if (fit.size() > 1)
+        subject += " (" + std::to_string(fit.size()) + " overloads fit)";
+      else if (!fit[0]->declaration.parameters.empty())
+        subject += Signature(fit[0]->declaration);
       if (words.size() > 1) {
         finding = "the arguments do not tell which of " + std::to_string(fit.size()) + " overloads: ";
         for (size_t k = 0; k < fit.size(); ++k)
@@ -548,14 +551,15 @@ class Finder {
     u.severity = SeverityOf(u.finding);
     u.suggestion = SuggestionFor(u.finding);
     u.platforms = Platforms(state.targets);
+    u.targets = state.targets;
     if (!u.platforms.empty()) {
       u.compiled = Compiled::Yes;
     } else if (state.targets.windows == Tri::False && state.targets.linux_ == Tri::False) {
       u.compiled = Compiled::Guarded;
     } else {
       u.compiled = Compiled::Undecided;
-      u.undecided = state.undecided;
     }
+    if (u.compiled != Compiled::Guarded) u.undecided = state.undecided;
     uses_.push_back(std::move(u));
   }
 
@@ -572,6 +576,8 @@ bool StartsWith(const std::string& s, std::string_view p) { return s.compare(0, 
 }  // namespace
 
 Severity SeverityOf(const std::string& f) {
+  if (StartsWith(f, "raises") && f.find(" is nil; otherwise it succeeds") != std::string::npos)
+    return Severity::Warning;
   if (StartsWith(f, "raises") || StartsWith(f, "the arguments do not tell") || StartsWith(f, "is refused"))
     return f.find("raises") != std::string::npos || StartsWith(f, "is refused") ? Severity::Error : Severity::Warning;
   if (StartsWith(f, "returns") || StartsWith(f, "does nothing") || f.find("never fires") != std::string::npos)
@@ -583,6 +589,8 @@ std::string SuggestionFor(const std::string& f) {
   if (StartsWith(f, "raises NilObjectException: the object is nil"))
     return "check the result for nil before using it, or guard the code with #If TargetMacOS";
   if (StartsWith(f, "returns nil")) return "check the result for nil, or guard the code with #If TargetMacOS";
+  if (f.find(" is nil; otherwise it ") != std::string::npos)
+    return "make sure the argument is not nil, or guard the code with #If TargetMacOS";
   switch (SeverityOf(f)) {
     case Severity::Error:
       return "guard the code with #If TargetMacOS";

@@ -24,8 +24,9 @@ struct Use {
   std::string suggestion;
   Severity severity = Severity::Note;
   Compiled compiled = Compiled::Yes;
-  std::string platforms;               // "Windows and Linux", "Windows", "Linux"
-  std::vector<std::string> undecided;  // conditions that could not be decided
+  std::string platforms;               // where it is surely compiled: "Windows and Linux", "Windows", "Linux"
+  Targets targets;                     // where it is compiled
+  std::vector<std::string> undecided;  // conditions on the way that could not be decided
 };
 
 // Finds every use of the classes `host` registered in `items` (one project), in item and line

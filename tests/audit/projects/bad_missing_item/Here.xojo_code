@@ -1,0 +1,4 @@
+#tag Module
+Protected Module Here
+End Module
+#tag EndModule

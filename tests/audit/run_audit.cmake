@@ -1,0 +1,26 @@
+# Runs plugin-host audit on one fixture project and compares what it prints on both streams,
+# and its exit status, with the fixture's committed expected file.
+#
+#   cmake -DPROGRAM=... -DPLUGIN=... -DPROJECTS=dir -DNAME=fixture [-DFORMAT=json] [-DEMULATOR="x|y"]
+#         -DEXPECTED=file -P run_audit.cmake
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+set(format_args "")
+if(FORMAT)
+  set(format_args --format ${FORMAT})
+endif()
+execute_process(COMMAND ${emulator} ${PROGRAM} audit ${PLUGIN} ${NAME}/${NAME}.xojo_project ${format_args}
+                WORKING_DIRECTORY ${PROJECTS}
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+set(actual "${out}")
+if(NOT err STREQUAL "")
+  string(APPEND actual "--- standard error\n${err}")
+endif()
+string(APPEND actual "--- exit status ${status}\n")
+string(REPLACE "\r\n" "\n" actual "${actual}")
+file(READ "${EXPECTED}" expected)
+if(NOT actual STREQUAL expected)
+  get_filename_component(name "${EXPECTED}" NAME)
+  set(written "${CMAKE_CURRENT_BINARY_DIR}/${NAME}.${name}.actual")
+  file(WRITE "${written}" "${actual}")
+  message(FATAL_ERROR "plugin-host audit of ${NAME} differs from ${EXPECTED}; what it gave is in ${written}")
+endif()
