@@ -189,20 +189,24 @@ void WriteSarif(const AuditData& d, std::ostream& out) {
     const size_t rule = ruleOf(u);
     std::string text = Message(u);
     if (!u.suggestion.empty()) text += ". Suggestion: " + u.suggestion;
-    ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"snippet", {{"text", Source(u)}}}};
+    // The region is the name the use starts at; its context is the whole line.
+    const ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"endColumn", u.endColumn}};
+    const ordered_json context = {{"startLine", u.line}, {"snippet", {{"text", std::string(u.item->Line(u.line))}}}};
     ordered_json r = {
         {"ruleId", kRules[rule].id},
         {"ruleIndex", rule},
-        {"kind", u.compiled == Compiled::Undecided ? "review"
-                 : u.severity == Severity::Note    ? "informational"
-                                                   : "fail"},
-        {"level", u.compiled == Compiled::Undecided ? "warning" : SeverityName(u.severity)},
+        {"level", SeverityName(u.severity)},
         {"message", {{"text", text}}},
         {"locations",
          ordered_json::array(
              {{{"physicalLocation",
                 {{"artifactLocation", {{"uri", UriPath(u.item->item->relative)}, {"uriBaseId", "PROJECTROOT"}}},
-                 {"region", std::move(region)}}}}})}};
+                 {"region", region},
+                 {"contextRegion", context}}}}})}};
+    if (u.compiled == Compiled::Undecided) {
+      r["level"] = u.severity == Severity::Note ? "note" : "warning";
+      r["properties"] = {{"compiled", "undecided"}, {"conditions", u.undecided}};
+    }
     if (u.compiled == Compiled::Guarded)
       r["suppressions"] =
           ordered_json::array({{{"kind", "inSource"}, {"justification", "not compiled for Windows or Linux (#If)"}}});

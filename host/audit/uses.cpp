@@ -545,6 +545,8 @@ class Finder {
     u.item = &item;
     u.line = at.line;
     u.column = at.column;
+    u.endColumn = at.column;
+    for (unsigned char c : at.text) u.endColumn += (c & 0xC0) != 0x80;
     u.className = cls->name;
     u.subject = std::move(subject);
     u.finding = std::move(finding);

@@ -17,10 +17,11 @@ struct Use {
   enum class Kind { Constructor, Declaration, Subclass, Member, Event, NilObject };
   Kind kind = Kind::Member;
   const ItemCode* item = nullptr;
-  uint32_t line = 0, column = 0;
-  std::string className;  // the registered class
-  std::string subject;    // "NSURLConnectionQVZ.start", "Constructor(request as NSURLRequestQVZ)"
-  std::string finding;    // "raises NilObjectException: NSURLRequestQVZ is nil"
+  uint32_t line = 0, column = 0;  // of the name the use starts at, in characters from 1
+  uint32_t endColumn = 0;         // just past that name
+  std::string className;          // the registered class
+  std::string subject;            // "NSURLConnectionQVZ.start", "Constructor(request as NSURLRequestQVZ)"
+  std::string finding;            // "raises NilObjectException: NSURLRequestQVZ is nil"
   std::string suggestion;
   Severity severity = Severity::Note;
   Compiled compiled = Compiled::Yes;

@@ -15,6 +15,8 @@ Protected Module Choose
 		  d1.Handle = 42
 		  Var h As Integer = d1.Handle
 		  Var p As NSURLCredentialQVZ = NSURLCredentialQVZ.credentialWithPKCS12(data)
+		  NSURLRequestQVZ.requestWithURL "https://www.example.com/", 0, 60.0
+		  NSURLRequestQVZ.requestWithURL("https://www.example.com/")
 		End Sub
 	#tag EndMethod
 
