@@ -1,10 +1,10 @@
-// What each member of a registered class does on this platform, in plain words, observed once
-// through the host and kept: "raises NilObjectException: NSURLRequestQVZ is nil", "returns nil".
+// The answers unit's plain words for the members an audit meets, probed once per class and kept.
 #pragma once
 
 #include <map>
 #include <string>
 
+#include "host/answers.h"
 #include "host/host.h"
 
 namespace qvzhost::audit {
@@ -12,19 +12,20 @@ namespace qvzhost::audit {
 class AnswerBook {
  public:
   explicit AnswerBook(Host& host) : host_(host) {}
-  const std::string& Constructor(const ClassInfo& cls, const MethodInfo& m);
-  const std::string& Call(const ClassInfo& cls, const MethodInfo& m);
-  const std::string& Assign(const ClassInfo& cls, const MethodInfo& m);  // "x.m = v" on an assignable method
-  const std::string& Read(const ClassInfo& cls, const PropertyInfo& p);
-  const std::string& Write(const ClassInfo& cls, const PropertyInfo& p);
-  const std::string& Event(const ClassInfo& cls, const EventInfo& e);
-  const std::string& Constant(const ClassInfo& cls, const ConstantInfo& k);
+  // "raises NilObjectException: NSURLRequestQVZ is nil", "creates the object", "with resumeData
+  // Nil, raises ...; otherwise creates the object", for a new object.
+  std::string Constructor(const ClassInfo& cls, const MethodInfo& m);
+  // "returns Nil", "does nothing", "returns False; assigning it does nothing".
+  std::string Method(const ClassInfo& cls, const MethodInfo& m);
+  // "returns 0; read-only", "keeps what is assigned (0 at first)".
+  std::string Property(const ClassInfo& cls, const PropertyInfo& p);
+  std::string Event(const ClassInfo& cls, const EventInfo& e);        // "this event never fires ..."
+  std::string Constant(const ClassInfo& cls, const ConstantInfo& k);  // "is 1, as on every platform"
 
  private:
-  template <typename F>
-  const std::string& Cached(const void* record, int what, F&& observe);
+  const std::string& Plain(const ClassInfo& cls, MemberKind kind, size_t index);
   Host& host_;
-  std::map<std::pair<const void*, int>, std::string> cache_;
+  std::map<const ClassInfo*, ClassAnswers> classes_;
 };
 
 }  // namespace qvzhost::audit

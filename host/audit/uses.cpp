@@ -380,8 +380,7 @@ class Finder {
       if (Fits(m.declaration, n)) fit.push_back(&m);
     }
     if (all.empty()) {
-      Add(Use::Kind::Constructor, item, s, at, &cls, cls.name + ".Constructor" + shown,
-          "succeeds: the instance is inert");
+      Add(Use::Kind::Constructor, item, s, at, &cls, cls.name + ".Constructor" + shown, "creates an inert object");
       return;
     }
     if (fit.empty()) fit = all;
@@ -390,7 +389,7 @@ class Finder {
     subject += shown;
     std::vector<std::string> words;
     for (const MethodInfo* m : fit) {
-      const std::string& a = answers_.Constructor(cls, *m);
+      const std::string a = answers_.Constructor(cls, *m);
       if (std::find(words.begin(), words.end(), a) == words.end()) words.push_back(a);
     }
     std::string finding = words[0];
@@ -398,8 +397,6 @@ class Finder {
       finding = "the arguments do not tell which of " + std::to_string(fit.size()) + " constructors: ";
       for (size_t k = 0; k < fit.size(); ++k)
         finding += (k ? "; " : "") + Signature(fit[k]->declaration) + " " + answers_.Constructor(cls, *fit[k]);
-    } else if (finding == "succeeds") {
-      finding = "succeeds: the instance is inert";
     }
     Add(Use::Kind::Constructor, item, s, at, &cls, subject, finding);
   }
@@ -452,7 +449,7 @@ class Finder {
     auto report = [&](const ClassInfo& owner, const std::string& subject, const std::string& finding) {
       if (!nilSource.empty()) {
         Add(Use::Kind::NilObject, item, s, name, &owner, subject,
-            "raises NilObjectException: the object is nil, because " + nilSource);
+            "raises NilObjectException: the object is Nil, because " + nilSource);
         return;
       }
       Add(Use::Kind::Member, item, s, name, &owner, subject, finding);
@@ -481,7 +478,7 @@ class Finder {
       const PropertyInfo* p = properties(c->sharedProperties);
       if (p == nullptr && !shared) p = properties(c->properties);
       if (p != nullptr) {
-        const std::string& words = assigned ? answers_.Write(*c, *p) : answers_.Read(*c, *p);
+        const std::string words = answers_.Property(*c, *p);
         report(*c, prefix + (assigned ? " = …" : ""), words);
         return Continue(*p, words, prefix, nilSource);
       }
@@ -499,12 +496,12 @@ class Finder {
       if (all.empty()) continue;
       if (fit.empty()) fit = all;
       if (assigned) {
-        report(*c, prefix + " = …", answers_.Assign(*c, *fit[0]));
+        report(*c, prefix + " = …", answers_.Method(*c, *fit[0]));
         return nullptr;
       }
       std::vector<std::string> words;
       for (const MethodInfo* m : fit) {
-        const std::string& a = answers_.Call(*c, *m);
+        const std::string a = answers_.Method(*c, *m);
         if (std::find(words.begin(), words.end(), a) == words.end()) words.push_back(a);
       }
       std::string finding = words[0];
@@ -516,7 +513,7 @@ class Finder {
       if (words.size() > 1) {
         finding = "the arguments do not tell which of " + std::to_string(fit.size()) + " overloads: ";
         for (size_t k = 0; k < fit.size(); ++k)
-          finding += (k ? "; " : "") + Signature(fit[k]->declaration) + " " + answers_.Call(*c, *fit[k]);
+          finding += (k ? "; " : "") + Signature(fit[k]->declaration) + " " + answers_.Method(*c, *fit[k]);
       }
       report(*c, subject, finding);
       if (words.size() == 1 && fit[0]->declaration.result)
@@ -533,7 +530,7 @@ class Finder {
   const ClassInfo* Continue(const TypeRef& type, const std::string& words, const std::string& what,
                             std::string& nilSource) {
     const ClassInfo* next = Lookup(registered_, type.name);
-    if (next != nullptr && words == "returns nil" && nilSource.empty()) nilSource = what + " returns nil";
+    if (next != nullptr && words == "returns Nil" && nilSource.empty()) nilSource = what + " returns Nil";
     return next;
   }
 
@@ -550,8 +547,10 @@ class Finder {
     u.className = cls->name;
     u.subject = std::move(subject);
     u.finding = std::move(finding);
-    u.severity = SeverityOf(u.finding);
-    u.suggestion = SuggestionFor(u.finding);
+    // Declaring a name or a subclass runs nothing; what runs is found at the uses.
+    const bool declares = kind == Use::Kind::Declaration || kind == Use::Kind::Subclass;
+    u.severity = declares ? Severity::Note : SeverityOf(u.finding);
+    if (!declares) u.suggestion = SuggestionFor(u.finding);
     u.platforms = Platforms(state.targets);
     u.targets = state.targets;
     if (!u.platforms.empty()) {
@@ -578,21 +577,22 @@ bool StartsWith(const std::string& s, std::string_view p) { return s.compare(0, 
 }  // namespace
 
 Severity SeverityOf(const std::string& f) {
-  if (StartsWith(f, "raises") && f.find(" is nil; otherwise it succeeds") != std::string::npos)
-    return Severity::Warning;
-  if (StartsWith(f, "raises") || StartsWith(f, "the arguments do not tell") || StartsWith(f, "is refused"))
-    return f.find("raises") != std::string::npos || StartsWith(f, "is refused") ? Severity::Error : Severity::Warning;
-  if (StartsWith(f, "returns") || StartsWith(f, "does nothing") || f.find("never fires") != std::string::npos)
+  if (StartsWith(f, "with ") && f.find("; otherwise ") != std::string::npos) return Severity::Warning;
+  if (StartsWith(f, "raises") || StartsWith(f, "the host refuses")) return Severity::Error;
+  if (StartsWith(f, "the arguments do not tell"))
+    return f.find(" raises ") != std::string::npos ? Severity::Error : Severity::Warning;
+  if (StartsWith(f, "returns") || f.find("does nothing") != std::string::npos ||
+      f.find("never fires") != std::string::npos)
     return Severity::Warning;
   return Severity::Note;
 }
 
 std::string SuggestionFor(const std::string& f) {
-  if (StartsWith(f, "raises NilObjectException: the object is nil"))
-    return "check the result for nil before using it, or guard the code with #If TargetMacOS";
-  if (StartsWith(f, "returns nil")) return "check the result for nil, or guard the code with #If TargetMacOS";
-  if (f.find(" is nil; otherwise it ") != std::string::npos)
-    return "make sure the argument is not nil, or guard the code with #If TargetMacOS";
+  if (StartsWith(f, "raises NilObjectException: the object is Nil"))
+    return "check the result for Nil before using it, or guard the code with #If TargetMacOS";
+  if (StartsWith(f, "returns Nil")) return "check the result for Nil, or guard the code with #If TargetMacOS";
+  if (StartsWith(f, "with ") && f.find("; otherwise ") != std::string::npos)
+    return "make sure the argument is not Nil, or guard the code with #If TargetMacOS";
   switch (SeverityOf(f)) {
     case Severity::Error:
       return "guard the code with #If TargetMacOS";
