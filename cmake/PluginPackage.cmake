@@ -1,5 +1,5 @@
 # The Xojo plugin package, QVZURLLoading.xojo_plugin in the build folder: a zip archive of
-# QVZURLLoading/ holding both binaries and the catalogue reference as the IDE's help page.
+# QVZURLLoading/ holding both binaries and the Help page for Xojo users (plugin-host --format help-page).
 # Made by the Linux build from its own .so and the DLL of the windows-release build:
 #
 #   cmake --build --preset windows-release && cmake --build --preset ci --target package_plugin

@@ -6,7 +6,7 @@
 # The archive holds exactly
 #   QVZURLLoading/Build Resources/Windows x86-64/QVZURLLoading.dll
 #   QVZURLLoading/Build Resources/Linux x86-64/QVZURLLoading.so
-#   QVZURLLoading/IDE Resources/Help/index.html   (plugin-host catalogue SO --format html)
+#   QVZURLLoading/IDE Resources/Help/index.html   (plugin-host catalogue SO --format help-page)
 # and its folders. Entries carry one fixed time, so the same inputs give the same bytes.
 cmake_minimum_required(VERSION 3.25)
 
@@ -34,10 +34,10 @@ file(MAKE_DIRECTORY "${windows}" "${linux}" "${help}")
 file(COPY_FILE "${DLL}" "${windows}/QVZURLLoading.dll")
 file(COPY_FILE "${SO}" "${linux}/QVZURLLoading.so")
 
-execute_process(COMMAND "${HOST}" catalogue "${SO}" --format html
+execute_process(COMMAND "${HOST}" catalogue "${SO}" --format help-page
                 OUTPUT_FILE "${help}/index.html" ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "plugin-host catalogue ${SO} --format html exited with ${status}:\n${errors}")
+  message(FATAL_ERROR "plugin-host catalogue ${SO} --format help-page exited with ${status}:\n${errors}")
 endif()
 
 file(REMOVE "${OUTPUT}")

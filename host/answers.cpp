@@ -214,8 +214,11 @@ class Prober {
       return std::string(o.value.IsNil() ? "gives Nil" : "creates the object");
     };
     if (SameRaise(inert.raised, given.raised) && inert.value.IsNil() == given.value.IsNil()) {
-      a.plain = words(inert);
-      if (inert.raised) a.raises = inert.raised;
+      a.clauses.push_back(words(inert));
+      if (inert.raised) {
+        a.raises = inert.raised;
+        a.raiseCases.push_back({RaiseCase::When::Always, {}, *inert.raised});
+      }
     } else {
       // Which object argument, given as Nil on its own, brings the inert outcome back.
       std::vector<std::string> culprits;
@@ -227,7 +230,9 @@ class Prober {
           culprits.push_back(m.declaration.parameters[i].name);
       }
       const std::string when = culprits.empty() ? "Nil arguments" : JoinNames(culprits) + " Nil";
-      a.plain = "with " + when + ", " + words(inert) + "; otherwise " + words(given);
+      a.clauses.push_back("with " + when + ", " + words(inert));
+      a.clauses.push_back("otherwise " + words(given));
+      if (inert.raised) a.raiseCases.push_back({RaiseCase::When::NilArguments, culprits, *inert.raised});
     }
 
     // Called on an object that is already set up (its Handle not 0).
@@ -242,8 +247,10 @@ class Prober {
       const Outcome again = Observe(host_, [&] { return host_.CallMethod(m, self, liveArgs); });
       host_.Release(self);
       host_.TakeEvents();
-      if (again.raised && !SameRaise(again.raised, given.raised))
-        a.plain += "; called on an object whose Handle is not 0, " + RaisesText(*again.raised);
+      if (again.raised && !SameRaise(again.raised, given.raised)) {
+        a.clauses.push_back("called on an object whose Handle is not 0, " + RaisesText(*again.raised));
+        a.raiseCases.push_back({RaiseCase::When::HandleSet, {}, *again.raised});
+      }
     }
   }
 
@@ -279,8 +286,9 @@ class Prober {
       if (p.byRef) byRef.push_back(p.name);
     }
     Outcome first = Observe(host_, [&] { return host_.CallMethod(m, self, args); });
-    a.plain = PlainText(first, m.declaration.result);
+    a.clauses.push_back(PlainText(first, m.declaration.result));
     a.raises = first.raised;
+    if (first.raised) a.raiseCases.push_back({RaiseCase::When::Always, {}, *first.raised});
     const std::vector<void*> slots = host_.LastByRefSlots();
     std::vector<std::string> cleared;
     for (size_t i = 0, j = 0; i < m.declaration.parameters.size() && !first.refused; ++i) {
@@ -290,7 +298,7 @@ class Prober {
         cleared.push_back(p.name);
       ++j;
     }
-    if (!cleared.empty()) a.plain += "; sets " + JoinNames(cleared) + " to Nil";
+    if (!cleared.empty()) a.clauses.push_back("sets " + JoinNames(cleared) + " to Nil");
 
     if (m.assignRoutine != 0 && m.declaration.result) {
       const Outcome after = Observe(host_, [&] {
@@ -298,7 +306,7 @@ class Prober {
         return host_.CallMethod(m, self, {});
       });
       const std::string again = PlainText(after, m.declaration.result);
-      a.plain += again == a.plain ? "; assigning it does nothing" : "; once assigned, " + again;
+      a.clauses.push_back(again == a.clauses.front() ? "assigning it does nothing" : "once assigned, " + again);
     }
     host_.Release(self);
     host_.TakeEvents();
@@ -316,10 +324,13 @@ class Prober {
       return copy;
     });
     if (reference_) a.reference = ReferenceText(read);
-    a.plain = PlainText(read, p.type);
-    if (read.raised) a.raises = read.raised;
+    a.clauses.push_back(PlainText(read, p.type));
+    if (read.raised) {
+      a.raises = read.raised;
+      a.raiseCases.push_back({RaiseCase::When::Always, {}, *read.raised});
+    }
     if (p.ReadOnly()) {
-      if (!read.raised && !read.refused) a.plain += "; read-only";
+      if (!read.raised && !read.refused) a.clauses.push_back("read-only");
     } else {
       const Value sample = Sample(p.type);
       Value after;
@@ -333,8 +344,10 @@ class Prober {
       const bool keeps = SameValue(after, sample) && !SameValue(before, sample);
       if (reference_) a.reference += keeps ? "; keeps what is assigned" : "; assignment ignored";
       if (!read.raised && !read.refused) {
-        a.plain = keeps ? "keeps what is assigned (" + XojoValue(read.value, p.type) + " at first)"
-                        : a.plain + "; assigning it does nothing";
+        if (keeps)
+          a.clauses = {"keeps what is assigned (" + XojoValue(read.value, p.type) + " at first)"};
+        else
+          a.clauses.push_back("assigning it does nothing");
       }
       Observe(host_, [&] {
         host_.SetProperty(owner, p, self, before);
@@ -473,7 +486,7 @@ ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference) {
     a.name = cls.events[i].declaration.name;
     a.registered = cls.events[i].text;
     a.declaration = XojoDeclaration(MemberKind::Event, cls.events[i].declaration);
-    a.plain = "never fires";
+    a.clauses = {"never fires"};
     a.index = i;
     out.members.push_back(std::move(a));
   }
@@ -483,9 +496,13 @@ ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference) {
     a.name = cls.constants[i].constant.name;
     a.registered = cls.constants[i].text;
     a.declaration = XojoConstant(cls.constants[i].constant);
-    a.reference = a.plain = cls.constants[i].constant.value.spelling;
+    a.reference = cls.constants[i].constant.value.spelling;
+    a.clauses = {a.reference};
     a.index = i;
     out.members.push_back(std::move(a));
+  }
+  for (auto& m : out.members) {
+    for (const auto& c : m.clauses) m.plain += (m.plain.empty() ? "" : "; ") + c;
   }
   return out;
 }

@@ -23,6 +23,15 @@ namespace qvzhost {
 
 enum class MemberKind { Constructor, Property, Method, SharedProperty, SharedMethod, Event, Constant };
 
+// One way a member raises: on every plain use, when some object arguments are Nil, or when it is
+// called on an object whose Handle is not 0 (a constructor called a second time).
+struct RaiseCase {
+  enum class When { Always, NilArguments, HandleSet };
+  When when = When::Always;
+  std::vector<std::string> arguments;  // NilArguments: the parameters that, Nil, make it raise
+  RaisedException exception;
+};
+
 struct MemberAnswer {
   MemberKind kind = MemberKind::Method;
   std::string name;         // "Constructor", "Handle", "sendSynchronousRequest"
@@ -36,6 +45,8 @@ struct MemberAnswer {
   // "raises NilObjectException: NSURLRequestQVZ is nil", "keeps what is assigned (0 at first)",
   // "never fires"; for constants the value.
   std::string plain;
+  std::vector<std::string> clauses;  // `plain` is these, joined by "; "
+  std::vector<RaiseCase> raiseCases;
   // What a plain use raises (New with any arguments, or a call with inert ones), if it always does.
   std::optional<RaisedException> raises;
   bool hidden = false;    // carries the Hidden attribute: not shown to Xojo users

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json]\n"
+    "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json|help-page]\n"
     "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
     "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
     "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif]\n";
@@ -105,8 +105,10 @@ int main(int argc, char** argv) {
         format = qvzhost::ReportFormat::Html;
       else if (v != nullptr && *v == "json")
         format = qvzhost::ReportFormat::Json;
+      else if (v != nullptr && *v == "help-page")
+        format = qvzhost::ReportFormat::HelpPage;
       else
-        return Fail("--format takes text, markdown, html or json", 2);
+        return Fail("--format takes text, markdown, html, json or help-page", 2);
     } else if (a == "--missing" && command == "run") {
       const std::string* v = value();
       if (v == nullptr) return Fail("--missing needs an entry name", 2);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "host/answers.h"
+#include "host/help_page.h"
 
 namespace qvzhost {
 
@@ -346,6 +347,9 @@ std::string CatalogueReport(Host& host, ReportFormat format, bool answers) {
     }
     case ReportFormat::Json:
       JsonReport(out, host, answers);
+      break;
+    case ReportFormat::HelpPage:
+      out << HelpPage(host);
       break;
   }
   return out.str();

@@ -7,7 +7,8 @@
 
 namespace qvzhost {
 
-enum class ReportFormat { Text, Markdown, Html, Json };
+// Html is the developer reference; HelpPage the page for Xojo users (host/help_page.h).
+enum class ReportFormat { Text, Markdown, Html, Json, HelpPage };
 
 // Describes every registered class in registration order. With `answers`, each member is called on
 // a fresh instance with inert arguments (nil, 0, false, 0.0) and each constructor is run, and the

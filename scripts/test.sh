@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: Linux (warnings are errors), Windows under
 # Wine (the debug build and the shipped release DLL), the Xojo plugin package
-# made from both and opened again, AddressSanitizer with
+# made from both and opened again, the IDE Help page in headless Chromium, AddressSanitizer with
 # UndefinedBehaviorSanitizer, ThreadSanitizer, valgrind memcheck and a bounded
 # fuzzing run. Installs what is missing (as root) first.
 #
@@ -10,13 +10,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${QVZ_STAGES:-linux windows package sanitizers fuzz}"
+stages="${QVZ_STAGES:-linux windows package help sanitizers fuzz}"
 jobs="$(nproc)"
 
 packages=(cmake make g++ libgtest-dev googletest binutils)
 for stage in $stages; do
   case "$stage" in
     windows | package) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64) ;;
+    help) packages+=(chromium) ;;
     sanitizers) packages+=(clang-14 libclang-rt-14-dev valgrind) ;;
     fuzz) packages+=(clang-14 libclang-rt-14-dev libicu-dev) ;;
   esac
@@ -61,11 +62,28 @@ package() {
   rm -f "$log"
 }
 
+# The Help page in headless Chromium; the check must run, not skip.
+help_page() {
+  cmake --preset ci >/dev/null
+  cmake --build --preset ci -j"$jobs" --target plugin-host QVZURLLoading
+  echo "== help: the IDE Help page in Chromium"
+  local log
+  log="$(mktemp)"
+  ctest --preset ci -L '^help_page$' -V | tee "$log" | record_ctest
+  if ! grep -q '^[0-9]*: ok: help page' "$log"; then
+    rm -f "$log"
+    echo "help: the Chromium check did not run" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+
 for stage in $stages; do
   case "$stage" in
     linux) run_preset ci ;;
     windows) run_preset windows && run_preset windows-release ;;
     package) package ;;
+    help) help_page ;;
     sanitizers) bash scripts/sanitize.sh | record_ctest ;;
     fuzz) bash scripts/fuzz.sh ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;

@@ -106,6 +106,34 @@ TEST(Answers, RaisesOnlyForConstructorsThatAlwaysRaise) {
                      }));
 }
 
+// The ways a constructor raises, one case each, with the arguments that matter.
+TEST(Answers, ListEachWayAConstructorRaises) {
+  auto host = LoadPlugin();
+  const auto all = AnswerAll(*host, false);
+  const auto cases = [&](const char* cls, const char* registered) {
+    std::vector<std::string> out;
+    for (const auto& r : Member(all, cls, MemberKind::Constructor, registered).raiseCases) {
+      std::string args;
+      for (const auto& a : r.arguments) args += " " + a;
+      out.push_back(std::to_string(static_cast<int>(r.when)) + args + ": " + r.exception.ToString());
+    }
+    return out;
+  };
+  const std::string tooOften =
+      "2: UnsupportedOperationException: Constructor called too often. Object is already initialized. (error "
+      "number 0)";
+  EXPECT_EQ(
+      cases("NSURLDownloadQVZ", "Constructor(resumeData as Memoryblock, path as folderitem)"),
+      (std::vector<std::string>{"1 resumeData: NilObjectException: resumeData is nil (error number 0)", tooOften}));
+  EXPECT_EQ(cases("NSURLConnectionQVZ", "Constructor(request as NSURLRequestQVZ)"),
+            (std::vector<std::string>{"0: NilObjectException: NSURLRequestQVZ is nil (error number 0)", tooOften}));
+  EXPECT_EQ(cases("NSCachedURLResponseQVZ",
+                  "Constructor(response as NSURLResponseQVZ, data as MemoryBlock, userInfo as Dictionary = nil, "
+                  "storagePolicy as Integer = 0)"),
+            std::vector<std::string>{tooOften});
+  EXPECT_EQ(cases("NSMutableURLRequestQVZ", "Constructor(url as string)"), std::vector<std::string>{});
+}
+
 // Every member of every class gets an answer, the lists follow the records, only the trace
 // switch is hidden, and the calls leave no reference behind.
 TEST(Answers, CoverEveryRegisteredMember) {

@@ -87,19 +87,19 @@ foreach(pair "${DLL}|Build Resources/Windows x86-64/QVZURLLoading.dll"
   endif()
 endforeach()
 
-execute_process(COMMAND "${HOST}" catalogue "${SO}" --format html
+execute_process(COMMAND "${HOST}" catalogue "${SO}" --format help-page
                 OUTPUT_VARIABLE html ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "plugin-host catalogue ${SO} --format html exited with ${status}:\n${errors}")
+  message(FATAL_ERROR "plugin-host catalogue ${SO} --format help-page exited with ${status}:\n${errors}")
 endif()
 set(page "${root}/IDE Resources/Help/index.html")
 if(EXISTS "${page}")
   file(READ "${page}" packed)
   if(NOT packed STREQUAL html)
-    fail("IDE Resources/Help/index.html is not plugin-host catalogue ${SO} --format html")
+    fail("IDE Resources/Help/index.html is not plugin-host catalogue ${SO} --format help-page")
   endif()
-  if(NOT packed MATCHES "^<!DOCTYPE html>" OR NOT packed MATCHES "NSURLConnectionQVZ")
-    fail("IDE Resources/Help/index.html is no HTML catalogue page")
+  if(NOT packed MATCHES "^<!DOCTYPE html>" OR NOT packed MATCHES "id=\"NSURLConnectionQVZ\"")
+    fail("IDE Resources/Help/index.html is no Help page of the classes")
   endif()
 endif()
 

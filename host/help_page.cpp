@@ -1,0 +1,418 @@
+#include "host/help_page.h"
+
+#include <cctype>
+#include <set>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+#include "host/answers.h"
+
+namespace qvzhost {
+
+namespace {
+
+// What each class is for, in one line.
+struct Summary {
+  const char* cls;
+  const char* text;
+};
+constexpr Summary kSummaries[] = {
+    {"NSURLRequestQVZ", "A URL to load and how to load it: cache policy, timeout, headers and body."},
+    {"NSMutableURLRequestQVZ", "A request whose URL, headers, body and policies can be changed."},
+    {"NSURLResponseQVZ", "What a server answered: URL, MIME type, status code, length and headers."},
+    {"NSURLDownloadQVZ", "Loads a request into a file, with events for progress and authentication."},
+    {"NSURLConnectionQVZ", "Loads a request, at once or with events as the data arrives."},
+    {"NSURLAuthenticationChallengeQVZ", "A server's demand for credentials while a request loads."},
+    {"NSURLCredentialStorageQVZ", "The store of saved credentials."},
+    {"NSURLProtectionSpaceQVZ", "The server, realm and authentication method a credential applies to."},
+    {"NSURLCredentialQVZ", "A user name and password, or a client identity, that answers a challenge."},
+    {"NSURLCacheQVZ", "The cache of loaded responses, in memory and on disk."},
+    {"NSCachedURLResponseQVZ", "A response kept in the cache, with its data and storage policy."},
+};
+
+const char* SummaryOf(const std::string& cls) {
+  for (const auto& s : kSummaries) {
+    if (cls == s.cls) return s.text;
+  }
+  return "A class this plugin registers.";
+}
+
+std::string Escape(std::string_view s) {
+  std::string r;
+  for (char ch : s) {
+    switch (ch) {
+      case '&':
+        r += "&amp;";
+        break;
+      case '<':
+        r += "&lt;";
+        break;
+      case '>':
+        r += "&gt;";
+        break;
+      case '"':
+        r += "&quot;";
+        break;
+      default:
+        r += ch;
+    }
+  }
+  return r;
+}
+
+std::string ClassLink(const std::string& name) { return "<a href=\"#" + Escape(name) + "\">" + Escape(name) + "</a>"; }
+
+// A declaration as code, each registered class it names linked to its section.
+std::string DeclarationHtml(const std::string& text, const std::set<std::string>& classes) {
+  std::string out = "<code>";
+  size_t i = 0;
+  while (i < text.size()) {
+    if (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_') {
+      size_t j = i;
+      while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
+      const std::string word = text.substr(i, j - i);
+      const bool typeName = i >= 3 && text.compare(i - 3, 3, "As ") == 0;
+      out += typeName && classes.count(word) ? ClassLink(word) : Escape(word);
+      i = j;
+    } else {
+      // Long declarations may wrap after an opening parenthesis or a comma.
+      out += Escape(std::string_view(&text[i], 1));
+      if (text[i] == '(' || text[i] == ',') out += "<wbr>";
+      ++i;
+    }
+  }
+  return out + "</code>";
+}
+
+// "raises NilObjectException: text" with the class as code and the message quoted.
+std::string ClauseHtml(const std::string& clause) {
+  const size_t at = clause.find("raises ");
+  const size_t colon = at == std::string::npos ? at : clause.find(": ", at);
+  if (colon == std::string::npos) return Escape(clause);
+  const size_t name = at + 7;
+  return Escape(clause.substr(0, name)) + "<code>" + Escape(clause.substr(name, colon - name)) + "</code> &ldquo;" +
+         Escape(clause.substr(colon + 2)) + "&rdquo;";
+}
+
+// The clauses one to a line; a constructor's refusal of a second call, explained once in the
+// section on raising constructors, in short.
+std::string AnswerHtml(const MemberAnswer& m) {
+  std::vector<std::string> lines;
+  size_t shown = m.clauses.size();
+  const RaiseCase* again = nullptr;
+  for (const RaiseCase& r : m.raiseCases) {
+    if (r.when == RaiseCase::When::HandleSet) again = &r;
+  }
+  if (again != nullptr && shown > 0) --shown;  // that clause comes last
+  for (size_t i = 0; i < shown; ++i) lines.push_back(ClauseHtml(m.clauses[i]));
+  if (again != nullptr)
+    lines.push_back("called again once <code>Handle</code> is not 0, raises <code>" +
+                    Escape(again->exception.className) + "</code> (<a href=\"#raising\">see above</a>)");
+  std::string out;
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? ";<br>" : "") + lines[i];
+  return out;
+}
+
+constexpr const char* kStyle =
+    R"(body { font-family: "Segoe UI", Helvetica, Arial, sans-serif; font-size: 15px; line-height: 1.45;
+  color: #1d1d1d; background: #fff; margin: 0 auto; padding: 8px 20px 24px; max-width: 860px; }
+h1 { font-size: 1.7em; margin: 0.4em 0 0.2em; }
+h2 { font-size: 1.35em; margin: 1.6em 0 0.3em; padding-top: 0.4em; border-top: 2px solid #d6dbe4; }
+h3 { font-size: 1.05em; margin: 1.1em 0 0.3em; }
+p, ul, ol, pre, table { margin: 0.4em 0 0.8em; }
+a { color: #0b57b0; }
+code, pre { font-family: Consolas, "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 0.9em; }
+pre { background: #f4f6f9; border: 1px solid #d6dbe4; padding: 8px 10px; white-space: pre-wrap; word-wrap: break-word; }
+table { border-collapse: collapse; width: 100%; table-layout: fixed; }
+th, td { border: 1px solid #d6dbe4; padding: 4px 8px; text-align: left; vertical-align: top;
+  word-wrap: break-word; overflow-wrap: break-word; }
+th { background: #eef1f6; font-weight: 600; }
+col.decl { width: 58%; }
+col.name { width: 70%; }
+col.rdecl { width: 46%; }
+col.when { width: 18%; }
+.summary { font-size: 1.05em; margin-bottom: 0.2em; }
+.facts { color: #4a4a4a; margin-top: 0; }
+.note { background: #fff8e5; border-left: 4px solid #e0b000; padding: 6px 10px; }
+ul.contents { padding-left: 1.2em; }
+ul.classes { -webkit-columns: 2; -moz-columns: 2; columns: 2; }
+p.top { font-size: 0.9em; text-align: right; margin: 0.2em 0; }
+)";
+
+// The example every cross-platform project can follow.
+constexpr const char* kExample = R"(Const kURL = "https://www.example.com/"
+
+#If TargetMacOS Then
+  ' Real loading: only where the classes do their work.
+  Var request As New NSURLRequestQVZ(kURL)
+  Var response As NSURLResponseQVZ
+  Var err As NSErrorQVZ
+  Var data As MemoryBlock
+  data = NSURLConnectionQVZ.sendSynchronousRequest(request, response, err)
+  If data <> Nil Then
+    ' use the data
+  End If
+#Else
+  ' Windows and Linux: load with URLConnection, or tell the user.
+#EndIf
+
+' Outside #If blocks, check every result: here it is Nil.
+Var cache As NSURLCacheQVZ = NSURLCacheQVZ.sharedURLCache
+If cache <> Nil Then
+  cache.removeAllCachedResponses
+End If
+
+' A constructor that always raises here: catch its exception.
+Try
+  Var connection As New NSURLConnectionQVZ(New NSURLRequestQVZ(kURL))
+Catch e As NilObjectException
+  ' e.Message is "NSURLRequestQVZ is nil" on Windows and Linux
+End Try
+)";
+
+struct Group {
+  MemberKind kind;
+  const char* heading;
+};
+constexpr Group kGroups[] = {
+    {MemberKind::Constructor, "Constructors"},
+    {MemberKind::Property, "Properties"},
+    {MemberKind::Method, "Methods"},
+    {MemberKind::SharedProperty, "Shared properties"},
+    {MemberKind::SharedMethod, "Shared methods"},
+    {MemberKind::Event, "Events"},
+    {MemberKind::Constant, "Constants"},
+};
+
+class Page {
+ public:
+  Page(Host& host) : host_(host), answers_(AnswerAll(host, false)) {
+    for (const auto& c : answers_) classes_.insert(c.cls->name);
+  }
+
+  std::string Write() {
+    Head();
+    Introduction();
+    Raising();
+    CrossPlatform();
+    Tracing();
+    out_ << "<h2 id=\"classes\">Classes</h2>\n<p>Each class below lists its members as you declare and call them "
+            "in Xojo, and what each one does on Windows and Linux.</p>\n";
+    for (const auto& c : answers_) Class(c);
+    out_ << "</body>\n</html>\n";
+    return out_.str();
+  }
+
+ private:
+  void Head() {
+    out_ << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta http-equiv=\"X-UA-Compatible\" content=\"IE=edge\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<title>QVZ URL Loading</title>\n<style>\n"
+         << kStyle << "</style>\n</head>\n<body>\n";
+    out_ << "<h1 id=\"top\">QVZ URL Loading</h1>\n"
+            "<p class=\"summary\">"
+         << answers_.size()
+         << " URL-loading classes named after Apple's Foundation classes, with the suffix QVZ, so that one Xojo "
+            "project builds and runs on every target.</p>\n";
+    out_ << "<h2 id=\"contents\">Contents</h2>\n<ul class=\"contents\">\n"
+            "<li><a href=\"#introduction\">What the plugin does</a></li>\n"
+            "<li><a href=\"#raising\">Constructors that raise</a></li>\n"
+            "<li><a href=\"#cross-platform\">Code that works on every target</a></li>\n"
+            "<li><a href=\"#tracing\">Tracing</a></li>\n"
+            "<li><a href=\"#classes\">Classes</a>:\n<ul class=\"classes\">\n";
+    for (const auto& c : answers_) out_ << "<li>" << ClassLink(c.cls->name) << "</li>\n";
+    out_ << "</ul>\n</li>\n</ul>\n";
+  }
+
+  void Introduction() {
+    out_ << R"(<h2 id="introduction">What the plugin does</h2>
+<p>The classes of this plugin carry the names and members of Apple's URL-loading classes
+(<code>NSURLRequest</code>, <code>NSURLConnection</code>, <code>NSURLCache</code> and the others), each with the
+suffix QVZ. This package holds the Windows (64-bit) and Linux (64-bit) builds. There the classes are
+<em>inert</em>: a project that uses them compiles, loads and runs, and every member gives a fixed answer, so you
+can keep one code base for all targets and do the real loading where it is available.</p>
+<p>On Windows and Linux:</p>
+<ul>
+<li>Members that give a value give a fixed one: <code>Nil</code> for objects, an empty string for text,
+<code>0</code> or <code>0.0</code> for numbers, <code>False</code> for booleans, and <code>-1</code> for a
+response's <code>statusCode</code> and <code>expectedContentLength</code>.</li>
+<li><code>Handle</code> keeps whatever you assign to it; it starts at <code>0</code>.</li>
+<li>Setters and actions (<code>start</code>, <code>cancel</code>, <code>setURL</code> and the like) do nothing.</li>
+<li>Events never fire: nothing is ever loaded, so no event handler of these classes runs.</li>
+<li>Some constructors raise an exception, listed below; all other constructors succeed and give an object
+whose members behave as above.</li>
+</ul>
+<p>The tables of each class say what every member does, in the words of the lists above; they were made by
+calling each member of the plugin they ship with.</p>
+)";
+  }
+
+  void Raising() {
+    out_ << "<h2 id=\"raising\">Constructors that raise</h2>\n"
+            "<p>These constructors raise an exception when you create an object with <code>New</code>; the "
+            "message is the text of the exception's <code>Message</code> property.</p>\n"
+            "<table>\n<colgroup><col class=\"rdecl\"><col class=\"when\"><col></colgroup>\n"
+            "<tr><th>Constructor</th><th>When</th><th>Raises</th></tr>\n";
+    std::vector<std::string> guarded;
+    std::string guardText;
+    for (const auto& c : answers_) {
+      for (const MemberAnswer* m : c.OfKind(MemberKind::Constructor)) {
+        for (const RaiseCase& r : m->raiseCases) {
+          if (r.when == RaiseCase::When::HandleSet) {
+            if (guarded.empty() || guarded.back() != c.cls->name) guarded.push_back(c.cls->name);
+            guardText = Exception(r.exception);
+            continue;
+          }
+          std::string when = "Always";
+          if (r.when == RaiseCase::When::NilArguments) {
+            when = "When ";
+            for (size_t i = 0; i < r.arguments.size(); ++i)
+              when += (i ? " or " : "") + std::string("<code>") + Escape(r.arguments[i]) + "</code>";
+            when += r.arguments.empty() ? "an argument is <code>Nil</code>" : " is <code>Nil</code>";
+          }
+          out_ << "<tr><td>" << ClassLink(c.cls->name) << "<br>" << DeclarationHtml(m->declaration, classes_)
+               << "</td><td>" << when << "</td><td>" << Exception(r.exception) << "</td></tr>\n";
+        }
+      }
+    }
+    out_ << "</table>\n";
+    if (!guarded.empty()) {
+      out_ << "<p>A constructor can also be called again on an existing object. The constructors of ";
+      for (size_t i = 0; i < guarded.size(); ++i) {
+        out_ << (i == 0 ? "" : i + 1 == guarded.size() ? " and " : ", ") << ClassLink(guarded[i]);
+      }
+      out_ << " then raise " << guardText << " once the object's <code>Handle</code> is not <code>0</code>.</p>\n";
+    }
+  }
+
+  static std::string Exception(const RaisedException& e) {
+    return "<code>" + Escape(e.className) + "</code>" +
+           (e.message ? " with the message &ldquo;" + Escape(*e.message) + "&rdquo;" : "");
+  }
+
+  void CrossPlatform() {
+    out_ << R"(<h2 id="cross-platform">Code that works on every target</h2>
+<ul>
+<li>Put code that needs real loading inside <code>#If TargetMacOS</code> &hellip; <code>#EndIf</code>, with an
+<code>#Else</code> branch for Windows and Linux.</li>
+<li>Elsewhere, check every object you get back for <code>Nil</code> and every string for emptiness before you use
+it.</li>
+<li>Wrap the constructors that raise in <code>Try</code> &hellip; <code>Catch</code>, or create them only inside
+<code>#If TargetMacOS</code>.</li>
+<li>Do not wait for events on Windows and Linux: they never come.</li>
+</ul>
+<pre>)" << Escape(kExample)
+         << "</pre>\n";
+  }
+
+  void Tracing() {
+    out_ << "<h2 id=\"tracing\">Tracing</h2>\n"
+            "<p>The plugin can write a line for what it does, for example each connection it is asked to create, "
+            "to the debugger output (Windows: the debugger or a viewer such as DebugView; Linux: standard error). "
+            "Each line starts with <code>QVZ Debug: </code>. Tracing is off at first.</p>\n<ul>\n"
+            "<li>Set the environment variable <code>QVZDEBUG</code> to <code>1</code>, <code>true</code> or "
+            "<code>yes</code> (any letter case) before the application starts, to trace from the start.</li>\n";
+    const ClassAnswers* owner = nullptr;
+    const MemberAnswer* switchMember = nullptr;
+    for (const auto& c : answers_) {
+      for (const auto& m : c.members) {
+        if (m.hidden && m.kind == MemberKind::SharedProperty && !switchMember) owner = &c, switchMember = &m;
+      }
+    }
+    if (switchMember != nullptr) {
+      const std::string name = owner->cls->name + "." + switchMember->name;
+      out_ << "<li>Or switch it in code with the hidden shared property "
+           << DeclarationHtml(switchMember->declaration, classes_) << " of " << ClassLink(owner->cls->name)
+           << ": <code>" << Escape(name)
+           << " = True</code> turns tracing on, <code>False</code> off (also when <code>QVZDEBUG</code> turned it "
+              "on). It does not appear in the IDE's autocompletion.</li>\n</ul>\n";
+      Example(*owner->cls, *switchMember);
+    } else {
+      out_ << "</ul>\n";
+    }
+  }
+
+  // The lines one always-raising constructor writes with tracing on.
+  void Example(const ClassInfo& switchClass, const MemberAnswer& switchMember) {
+    for (const auto& c : answers_) {
+      for (const MemberAnswer* m : c.OfKind(MemberKind::Constructor)) {
+        if (!m->raises) continue;
+        const MethodInfo& method = c.cls->methods[m->index];
+        const Value before = host_.SharedGet(switchClass.name, switchMember.name);
+        host_.SharedSet(switchClass.name, switchMember.name, Value::Boolean(true));
+        host_.TakeEvents();
+        std::vector<Value> args;
+        for (size_t i = 0; i < method.declaration.parameters.size(); ++i) args.push_back(Value::Nil());
+        std::string call = "New " + c.cls->name + "(";
+        for (size_t i = 0; i < method.declaration.parameters.size(); ++i)
+          call += (i ? ", " : "") + method.declaration.parameters[i].name;
+        call += ")";
+        Value v = host_.NewUsing(*c.cls, method, args);
+        host_.Release(v);
+        const std::vector<std::string> lines = host_.TakeTraceLines();
+        host_.SharedSet(switchClass.name, switchMember.name, before);
+        host_.TakeEvents();
+        if (lines.empty()) continue;
+        out_ << "<p>With tracing on, <code>" << Escape(call) << "</code> writes these lines:</p>\n<pre>";
+        for (const auto& line : lines) out_ << Escape(line) << "\n";
+        out_ << "</pre>\n";
+        return;
+      }
+    }
+  }
+
+  void Class(const ClassAnswers& c) {
+    const ClassInfo& cls = *c.cls;
+    out_ << "<h2 id=\"" << Escape(cls.name) << "\">" << Escape(cls.name) << "</h2>\n"
+         << "<p class=\"summary\">" << Escape(SummaryOf(cls.name)) << "</p>\n<p class=\"facts\">Superclass: "
+         << (cls.superclassName.empty()           ? std::string("none")
+             : classes_.count(cls.superclassName) ? ClassLink(cls.superclassName)
+                                                  : "<code>" + Escape(cls.superclassName) + "</code>");
+    if (!cls.superclassName.empty()) out_ << "; it has all members of its superclass as well";
+    for (const auto& a : cls.attributes) {
+      if (EqualsNoCase(a.name, "Deprecated")) {
+        std::string instead = a.value;
+        if (instead.size() >= 2 && instead.front() == '"' && instead.back() == '"')
+          instead = instead.substr(1, instead.size() - 2);
+        out_ << ". Deprecated"
+             << (instead.empty() ? "" : ": the IDE suggests <code>" + Escape(instead) + "</code> instead");
+      }
+    }
+    out_ << ".</p>\n";
+    for (const Group& g : kGroups) {
+      std::vector<const MemberAnswer*> rows;
+      for (const MemberAnswer* m : c.OfKind(g.kind)) {
+        if (!m->hidden) rows.push_back(m);
+      }
+      if (rows.empty()) continue;
+      out_ << "<h3>" << g.heading << "</h3>\n<table>\n";
+      if (g.kind == MemberKind::Constant) {
+        out_ << "<colgroup><col class=\"name\"><col></colgroup>\n<tr><th>Constant</th><th>Value</th></tr>\n";
+        for (const MemberAnswer* m : rows)
+          out_ << "<tr><td><code>" << Escape(m->name) << "</code></td><td><code>" << Escape(m->plain)
+               << "</code></td></tr>\n";
+      } else {
+        out_ << "<colgroup><col class=\"decl\"><col></colgroup>\n"
+                "<tr><th>Declaration</th><th>On Windows and Linux</th></tr>\n";
+        for (const MemberAnswer* m : rows)
+          out_ << "<tr><td>" << DeclarationHtml(m->declaration, classes_) << "</td><td>" << AnswerHtml(*m)
+               << "</td></tr>\n";
+      }
+      out_ << "</table>\n";
+    }
+    out_ << "<p class=\"top\"><a href=\"#contents\">Contents</a></p>\n";
+  }
+
+  Host& host_;
+  std::vector<ClassAnswers> answers_;
+  std::set<std::string> classes_;
+  std::ostringstream out_;
+};
+
+}  // namespace
+
+std::string HelpPage(Host& host) { return Page(host).Write(); }
+
+}  // namespace qvzhost
