@@ -78,7 +78,7 @@ std::string DeclarationHtml(const std::string& text, const std::set<std::string>
     } else {
       // Long declarations may wrap after an opening parenthesis or a comma.
       out += Escape(std::string_view(&text[i], 1));
-      if (text[i] == '(' || text[i] == ',') out += "<wbr>";
+      if ((text[i] == '(' && i + 1 < text.size() && text[i + 1] != ')') || text[i] == ',') out += "<wbr>";
       ++i;
     }
   }
@@ -109,8 +109,10 @@ std::string AnswerHtml(const MemberAnswer& m) {
   if (again != nullptr)
     lines.push_back("called again once <code>Handle</code> is not 0, raises <code>" +
                     Escape(again->exception.className) + "</code> (<a href=\"#raising\">see above</a>)");
+  // A constructor's cases one to a line; a member's few words on one.
+  const char* between = m.kind == MemberKind::Constructor ? ";<br>" : "; ";
   std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) out += (i ? ";<br>" : "") + lines[i];
+  for (size_t i = 0; i < lines.size(); ++i) out += (i ? between : "") + lines[i];
   return out;
 }
 
