@@ -330,3 +330,45 @@ TEST_F(HelpPage, ListsTheConstructorsThatRaise) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hand-written introduction and example name answers of the plugin; they must be its own.
+TEST_F(HelpPage, IntroductionAgreesWithThePlugin) {
+  const auto all = qvzhost::AnswerAll(*host_, false);
+  const std::string example = Section("cross-platform");
+  const std::string said = "e.Message is &quot;";
+  const size_t at = example.find(said);
+  ASSERT_NE(at, std::string::npos);
+  const std::string message =
+      example.substr(at + said.size(), example.find("&quot;", at + said.size()) - at - said.size());
+  const qvzhost::ClassAnswers* connection = qvzhost::FindAnswers(all, "NSURLConnectionQVZ");
+  ASSERT_NE(connection, nullptr);
+  for (const auto* m : connection->OfKind(qvzhost::MemberKind::Constructor)) {
+    ASSERT_TRUE(m->raises.has_value()) << m->declaration;
+    EXPECT_EQ(m->raises->className, "NilObjectException");
+    EXPECT_EQ(m->raises->message.value_or(""), message);
+  }
+  // "-1 for a response's statusCode and expectedContentLength"; every other value is 0, Nil,
+  // False, 0.0 or an empty string.
+  const std::string intro = Section("introduction");
+  std::vector<std::string> minusOne;
+  for (const auto& c : all) {
+    for (const auto& m : c.members) {
+      if (m.kind != qvzhost::MemberKind::Constant && m.plain.rfind("returns -1", 0) == 0) {
+        minusOne.push_back(c.cls->name + "." + m.name);
+        EXPECT_NE(intro.find("<code>" + m.name + "</code>"), std::string::npos) << m.name;
+      }
+      if (m.plain.rfind("returns ", 0) == 0 && m.plain.rfind("returns -1", 0) != 0) {
+        const std::string value = m.clauses.front().substr(8);
+        EXPECT_TRUE(value == "Nil" || value == "0" || value == "0.0" || value == "False" ||
+                    value == "\"\" (an empty string)")
+            << c.cls->name << "." << m.name << ": " << m.plain;
+      }
+    }
+  }
+  EXPECT_EQ(minusOne,
+            (std::vector<std::string>{"NSURLResponseQVZ.statusCode", "NSURLResponseQVZ.expectedContentLength"}));
+}
+
+}  // namespace
