@@ -34,9 +34,9 @@ const char* CompiledName(Compiled c) {
 }
 
 std::string_view Trimmed(std::string_view s) {
-  const size_t a = s.find_first_not_of(" \t");
+  const size_t a = FirstNonBlank(s);
   if (a == std::string_view::npos) return {};
-  const size_t b = s.find_last_not_of(" \t");
+  const size_t b = LastNonBlank(s);
   return s.substr(a, b - a + 1);
 }
 

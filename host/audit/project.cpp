@@ -1,7 +1,6 @@
 #include "host/audit/project.h"
 
 #include <fstream>
-#include <sstream>
 
 #include "host/audit/source.h"
 
@@ -62,11 +61,17 @@ std::vector<std::string> Fields(std::string_view value) {
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw InputError{"cannot read " + path};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  const std::streamoff size = in.tellg();
+  std::string text;
+  if (size > 0) {
+    text.resize(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(text.data(), size);
+  }
+  if (!in) throw InputError{"cannot read " + path};
+  return text;
 }
 
 Project ReadProject(const std::string& path) {

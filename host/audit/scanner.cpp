@@ -78,13 +78,22 @@ class Scanner {
     for (uint32_t i = 0; i < lines.size(); ++i) {
       const uint32_t number = i + 1;
       const std::string_view line = lines[i];
-      const size_t start = line.find_first_not_of(" \t");
+      const size_t start = FirstNonBlank(line);
       if (!continuing_ && start != std::string_view::npos && line.size() - start >= 4 && line[start] == '#' &&
           SameWord(line.substr(start, 4), "#tag")) {
         Tag(line.substr(start + 4), number);
         continue;
       }
       if (!Collecting()) continue;
+      if (!continuing_ && start != std::string_view::npos && line[start] != '#' && InBody()) {
+        Block& b = code_.blocks[static_cast<size_t>(tags_.back().block)];
+        if (b.bodyFirst == 0) {
+          b.bodyFirst = number;
+          b.states.push_back({number, state_});
+        }
+        b.bodyLast = number;
+        continue;
+      }
       if (!continuing_) statementStart_ = static_cast<uint32_t>(code_.tokens.size());
       continuing_ = TokenizeLine(line, number, code_.tokens);
       if (!continuing_) EndStatement();
@@ -98,6 +107,14 @@ class Scanner {
  private:
   InputError Error(uint32_t line, const std::string& what) const {
     return InputError{item_.file + " line " + std::to_string(line) + ": " + what};
+  }
+
+  // After its first line (Sub, Function, Get, Set), a method or event is body text.
+  bool InBody() const {
+    const int block = tags_.back().block;
+    if (block < 0) return false;
+    const Block& b = code_.blocks[static_cast<size_t>(block)];
+    return b.Code() && !b.statements.empty();
   }
 
   // Lines are kept inside code and property blocks, in the item's own header and in windows.
@@ -232,11 +249,15 @@ class Scanner {
     if (count == 0) return;
     std::span<const Token> t(code_.tokens.data() + statementStart_, count);
     if (t[0].kind == Token::Kind::Directive) {
-      Directive(t);
+      const uint32_t line = t[0].line;
+      if (Directive(t) && tags_.back().block >= 0) {
+        Block& b = code_.blocks[static_cast<size_t>(tags_.back().block)];
+        b.states.push_back({line + 1, state_});
+      }
       code_.tokens.resize(statementStart_);
       return;
     }
-    const Statement s{statementStart_, count, state_};
+    const Statement s{statementStart_, count, state_, t[0].line, t.back().line - t[0].line + 1};
     const OpenTag& top = tags_.back();
     if (top.block >= 0) {
       code_.blocks[static_cast<size_t>(top.block)].statements.push_back(s);

@@ -19,18 +19,29 @@ struct CompileState {
   std::vector<std::string> undecided;  // condition texts, outermost first
 };
 
-// A logical line: tokens [first, first + count) of the item, continuation lines joined.
+// A logical line, continuation lines joined: tokens [first, first + count) of the item, or the
+// text of `lines` lines from `line` on, tokenized when the audit looks at it.
 struct Statement {
+  static constexpr uint32_t kText = ~uint32_t{0};
   uint32_t first = 0, count = 0;
   uint32_t state = 0;  // index into ItemCode::states
+  uint32_t line = 0, lines = 0;
+  bool Text() const { return first == kText; }
 };
 
 struct Block {
   enum class Kind : uint8_t { Method, Event, MenuHandler, Getter, Setter, Property, ComputedProperty };
   Kind kind = Kind::Method;
-  std::string control;  // for an Event inside "#tag Events NAME"
-  uint32_t line = 0;    // of its #tag line
-  std::vector<Statement> statements;
+  std::string control;                // for an Event inside "#tag Events NAME"
+  uint32_t line = 0;                  // of its #tag line
+  std::vector<Statement> statements;  // the first line (Sub, Function, Get, Set), or a property's lines
+  // The body of a method or event, most of a project, stays text: its lines, and from which line
+  // on each #If state holds (a line of its own for each #If, #ElseIf, #Else and #EndIf).
+  uint32_t bodyFirst = 0, bodyLast = 0;
+  struct StateFrom {
+    uint32_t line, state;
+  };
+  std::vector<StateFrom> states;
   bool Code() const { return kind != Kind::Property && kind != Kind::ComputedProperty; }
 };
 

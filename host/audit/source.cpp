@@ -1,5 +1,7 @@
 #include "host/audit/source.h"
 
+#include <cstring>
+
 namespace qvzhost::audit {
 
 std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
@@ -7,6 +9,15 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   for (size_t i = 0; i < n;) {
+    // Eight ASCII bytes at a time; only their line ends are counted.
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      for (int k = 0; k < 8; ++k) line += p[i + k] == '\n';
+      i += 8;
+    }
+    if (i >= n) break;
     const unsigned char c = p[i];
     if (c < 0x80) {
       if (c == '\n') ++line;
@@ -39,7 +50,18 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
 std::vector<std::string_view> SplitLines(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<std::string_view> lines;
+  lines.reserve(text.size() / 32);
   size_t start = 0;
+  if (text.find('\r') == std::string_view::npos) {
+    for (const char* at;
+         (at = static_cast<const char*>(std::memchr(text.data() + start, '\n', text.size() - start)));) {
+      const size_t end = static_cast<size_t>(at - text.data());
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+  }
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\n' || text[i] == '\r') {
       lines.push_back(text.substr(start, i - start));

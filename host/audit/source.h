@@ -36,6 +36,18 @@ struct Token {
 // the line ends with the continuation mark "_" (which is not appended).
 bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>& out);
 
+// The first and last character that is no blank (space or tab), or npos.
+inline size_t FirstNonBlank(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (s[i] != ' ' && s[i] != '\t') return i;
+  return std::string_view::npos;
+}
+inline size_t LastNonBlank(std::string_view s) {
+  for (size_t i = s.size(); i > 0; --i)
+    if (s[i - 1] != ' ' && s[i - 1] != '\t') return i - 1;
+  return std::string_view::npos;
+}
+
 bool SameWord(std::string_view a, std::string_view b);  // ASCII letter case ignored
 bool IsWord(const Token& t, std::string_view word);     // an identifier spelled `word`, any case
 bool IsOp(const Token& t, std::string_view op);

@@ -157,8 +157,56 @@ class Finder {
     }
   }
 
-  static std::span<const Token> Tokens(const ItemCode& item, const Statement& s) {
-    return {item.tokens.data() + s.first, s.count};
+  // The tokens of a statement; those of a text statement stay valid until the next call.
+  std::span<const Token> Tokens(const ItemCode& item, const Statement& s) const {
+    if (!s.Text()) return {item.tokens.data() + s.first, s.count};
+    scratch_.clear();
+    for (uint32_t i = 0; i < s.lines; ++i) TokenizeLine(item.Line(s.line + i), s.line + i, scratch_);
+    return scratch_;
+  }
+
+  // Whether a body statement can hold a use at all, from its text: a "." after a name the scope
+  // knows (a variable, property or parameter of these types, a class, Me, Self, Super, a module),
+  // or "As" or "New" before one of the classes. Most lines have none and are never tokenized;
+  // a name inside a string or comment only costs the tokenizing that rules it out.
+  bool MayUse(const Scope& scope, const Statement& s) const {
+    for (uint32_t i = 0; i < s.lines; ++i) {
+      const std::string_view line = scope.item->Line(s.line + i);
+      const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+      const size_t n = line.size();
+      for (size_t dot = line.find('.'); dot != std::string_view::npos; dot = line.find('.', dot + 1)) {
+        size_t from = dot;
+        while (from > 0 && IsNameChar(p[from - 1])) --from;
+        if (from < dot && KnownHead(scope, line.substr(from, dot - from))) return true;
+      }
+      for (size_t k = 1; k + 3 < n; ++k) {
+        if (p[k - 1] != ' ' && p[k - 1] != '\t') continue;
+        const unsigned a = p[k] | 0x20u, b = p[k + 1] | 0x20u;
+        size_t after = 0;
+        if (a == 'a' && b == 's' && (p[k + 2] == ' ' || p[k + 2] == '\t')) after = k + 3;
+        if (a == 'n' && b == 'e' && (p[k + 2] | 0x20u) == 'w' && (p[k + 3] == ' ' || p[k + 3] == '\t')) after = k + 4;
+        if (after == 0) continue;
+        while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
+        if (after + 3 < n && (p[after] | 0x20u) == 'n' && (p[after + 1] | 0x20u) == 'e' &&
+            (p[after + 2] | 0x20u) == 'w' && (p[after + 3] == ' ' || p[after + 3] == '\t'))
+          after += 4;  // "As New C"
+        while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
+        size_t end = after;
+        while (end < n && IsNameChar(p[end])) ++end;
+        if (end > after && TypeNamed(line.substr(after, end - after)) != nullptr) return true;
+      }
+    }
+    return false;
+  }
+
+  static bool IsNameChar(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
+  }
+
+  bool KnownHead(const Scope& scope, std::string_view name) const {
+    if (SameWord(name, "Me") || SameWord(name, "Self") || SameWord(name, "Super")) return true;
+    return scope.locals.count(name) || itemVars_.count(name) || globals_.count(name) || modules_.count(name) ||
+           TypeNamed(name) != nullptr;
   }
 
   // The name a method header declares, lower case; "" if none.
@@ -240,7 +288,33 @@ class Finder {
       if (!b.control.empty()) scope.self = Lookup(controls, b.control);
       Header(scope, b);
       for (size_t i = 1; i < b.statements.size(); ++i) Body(scope, b.statements[i]);
+      BodyText(scope, b);
     }
+  }
+
+  // The body lines of a block, continuation lines joined, each under its #If state.
+  void BodyText(Scope& scope, const Block& b) {
+    const ItemCode& item = *scope.item;
+    size_t at = 0;
+    for (uint32_t line = b.bodyFirst; line != 0 && line <= b.bodyLast; ++line) {
+      while (at + 1 < b.states.size() && b.states[at + 1].line <= line) ++at;
+      const std::string_view text = item.Line(line);
+      const size_t start = FirstNonBlank(text);
+      if (start == std::string_view::npos || text[start] == '#') continue;
+      uint32_t last = line;
+      while (last < b.bodyLast && Continues(item.Line(last), last)) ++last;
+      Body(scope, Statement{Statement::kText, 0, b.states.empty() ? 0 : b.states[at].state, line, last - line + 1});
+      line = last;
+    }
+  }
+
+  // Whether a line goes on in the next; only a line ending in "_" is tokenized to tell.
+  bool Continues(std::string_view line, uint32_t number) const {
+    const size_t last = LastNonBlank(line);
+    if (last == std::string_view::npos || line[last] != '_') return false;
+    if (last > 0 && line[last - 1] != ' ' && line[last - 1] != '\t') return false;
+    scratch_.clear();
+    return TokenizeLine(line, number, scratch_);
   }
 
   // The first line of a method or event handler: its parameters, and the event it handles.
@@ -320,6 +394,7 @@ class Finder {
 
   void Body(Scope& scope, const Statement& s) {
     const ItemCode& item = *scope.item;
+    if (s.Text() && !MayUse(scope, s)) return;
     auto t = Tokens(item, s);
     if (t.empty()) return;
     size_t i = 0;
@@ -570,6 +645,7 @@ class Finder {
   NameMap<const ClassInfo*> registered_, subclasses_, globals_, itemVars_;
   NameSet ownConstructor_, modules_;
   std::vector<Use> uses_;
+  mutable std::vector<Token> scratch_;
 };
 
 bool StartsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
@@ -609,11 +685,18 @@ std::string SuggestionFor(const std::string& f) {
 std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items) {
   std::vector<Use> uses = Finder(host, answers, items).Run();
   // An item's properties are read before its methods; the report goes by line.
-  std::stable_sort(uses.begin(), uses.end(), [](const Use& a, const Use& b) {
+  std::vector<uint32_t> order(uses.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    const Use& a = uses[x];
+    const Use& b = uses[y];
     if (a.item != b.item) return a.item < b.item;
     return a.line != b.line ? a.line < b.line : a.column < b.column;
   });
-  return uses;
+  std::vector<Use> sorted;
+  sorted.reserve(uses.size());
+  for (uint32_t i : order) sorted.push_back(std::move(uses[i]));
+  return sorted;
 }
 
 }  // namespace qvzhost::audit
