@@ -1,10 +1,11 @@
 #include "bridge/exception_bridge.h"
 
-#include <cstdio>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <typeinfo>
 
+#include "bridge/platform.h"
 #include "bridge/text_bridge.h"
 
 namespace qvz {
@@ -56,25 +57,64 @@ void RaiseNamedException(const char* exceptionClassName, const char* text) noexc
   RaiseAndRelease(exceptionClassName, CString2RB(text, kTextEncodingUTF8));
 }
 
-// CString2RB adds nothing for UTF-8 but the count, which the caller gives here.
+// CString2RB adds nothing for UTF-8 but the count, which the caller gives
+// here; a null text gives a nil message there as here.
 void RaiseNamedException(const char* exceptionClassName, const char* text, std::size_t length) noexcept {
-  HostString message =
-      text != nullptr ? REALBuildUnicodeString(text, static_cast<std::int64_t>(length), kTextEncodingUTF8) : nullptr;
-  RaiseAndRelease(exceptionClassName, message);
+  RaiseAndRelease(exceptionClassName,
+                  REALBuildUnicodeString(text, static_cast<std::int64_t>(length), kTextEncodingUTF8));
 }
 
 void RaiseOutOfBounds(const char* text) noexcept { RaiseNamedException("OutOfBoundsException", text); }
 
+namespace {
+
+// Room for a translated message without touching the heap: 4095 bytes and the NUL.
+constexpr std::size_t kFixedMessageSize = 4096;
+
+// The length of the longest start of `text` (`length` bytes of UTF-8) that
+// fits `room` bytes and ends where a character ends.
+std::size_t CutAtCharacter(const char* text, std::size_t length, std::size_t room) noexcept {
+  if (length <= room) return length;
+  std::size_t cut = room;
+  // At most three continuation bytes follow the first byte of a character.
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
+  return cut;
+}
+
+}  // namespace
+
+// "Base: description", or "Base." without a description. A message longer
+// than the fixed buffer gets a block of its own size; only when that cannot be
+// had is it cut, before the first character that does not fit.
 void TranslateCppException(const std::exception& exception) noexcept {
   const Translation translation = TranslationFor(exception);
   const char* description = exception.what();
-  char message[4096];
-  if (description != nullptr && description[0] != '\0') {
-    std::snprintf(message, sizeof message, "%s: %s", translation.baseText, description);
-  } else {
-    std::snprintf(message, sizeof message, "%s.", translation.baseText);
+  const bool described = description != nullptr && description[0] != '\0';
+  const char* separator = described ? ": " : ".";
+  const std::size_t baseLength = std::strlen(translation.baseText);
+  const std::size_t separatorLength = described ? 2 : 1;
+  const std::size_t descriptionLength = described ? std::strlen(description) : 0;
+  const std::size_t length = baseLength + separatorLength + descriptionLength;
+
+  char fixed[kFixedMessageSize];
+  char* message = fixed;
+  std::size_t room = sizeof fixed - 1;
+  platform::ZeroedBlock block;
+  if (length > room) {
+    block.reset(platform::AllocateZeroed(length + 1));
+    if (block != nullptr) {
+      message = static_cast<char*>(block.get());
+      room = length;
+    }
   }
-  RaiseNamedException(translation.hostClass, message);
+  // The base text and separator are short ASCII and always fit.
+  std::memcpy(message, translation.baseText, baseLength);
+  std::memcpy(message + baseLength, separator, separatorLength);
+  const std::size_t head = baseLength + separatorLength;
+  const std::size_t kept = CutAtCharacter(description, descriptionLength, room - head);
+  if (kept > 0) std::memcpy(message + head, description, kept);
+  message[head + kept] = '\0';
+  RaiseNamedException(translation.hostClass, message, head + kept);
 }
 
 }  // namespace qvz

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 // Marks the plugin's one export, `REALPluginMain`.
 #ifdef _WIN32
@@ -18,6 +19,12 @@ void WriteDebuggerLine(const char* line) noexcept;
 // A zero-filled block of `size` bytes, or null; released by ReleaseZeroed.
 void* AllocateZeroed(std::size_t size) noexcept;
 void ReleaseZeroed(void* block) noexcept;
+
+// A block from AllocateZeroed, released when it goes out of scope.
+struct ZeroedRelease {
+  void operator()(void* block) const noexcept { ReleaseZeroed(block); }
+};
+using ZeroedBlock = std::unique_ptr<void, ZeroedRelease>;
 
 // Test seam: replaces the pair behind AllocateZeroed and ReleaseZeroed; nulls
 // restore the system's.

@@ -36,10 +36,6 @@ HostString BuildThenConvertToUTF8(const void* bytes, std::int32_t byteCount, Tex
   return built != nullptr ? host::REALConvertString(built.get(), kTextEncodingUTF8) : nullptr;
 }
 
-struct ZeroedBlockRelease {
-  void operator()(void* block) const noexcept { platform::ReleaseZeroed(block); }
-};
-
 HostString BuildUnicodeString(const void* bytes, std::int64_t byteCount, TextEncodingCode encoding) {
   if (byteCount > 0x7FFFFFFF) {
     if (Tracing()) DebugLogText("Count too big for REALBuildUnicodeString.");
@@ -135,7 +131,7 @@ HostString REALBuildUnicodeStringUTF32(const void* bytes, std::int64_t byteCount
   }
   const std::int64_t units = byteCount / 4;
   std::uint16_t fixed[2 * (kUTF32HeapThreshold - 1) + 1];
-  std::unique_ptr<void, ZeroedBlockRelease> block;
+  platform::ZeroedBlock block;
   std::uint16_t* scratch = fixed;
   if (units >= kUTF32HeapThreshold) {
     block.reset(platform::AllocateZeroed(static_cast<std::size_t>(2 * units + 1) * sizeof(std::uint16_t)));
