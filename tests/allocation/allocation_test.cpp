@@ -14,6 +14,7 @@
 #include "bridge/host_api.h"
 #include "bridge/host_version.h"
 #include "bridge/text_bridge.h"
+#include "host/text_encoding.h"
 #include "tests/allocation/counting_allocator.h"
 
 namespace {
@@ -258,18 +259,18 @@ struct TextCase {
 };
 
 const TextCase TextCases[] = {
-    {"UTF8", 2021.03, qvz::kTextEncodingUTF8, 150, false, false},
-    {"MacRomanOldHost", 2011.0, qvz::kTextEncodingMacRoman, 150, false, false},
-    {"UTF16", 2021.03, qvz::kREALTextEncodingUTF16, 150, false, false},
-    {"UTF16OldHost", 2011.0, qvz::kREALTextEncodingUTF16, 150, false, false},
-    {"UTF32OneUnit", 2012.5, qvz::kREALTextEncodingUTF32, 1, false, false},
-    {"UTF32Units100", 2012.5, qvz::kREALTextEncodingUTF32, 100, true, false},
-    {"UTF32Units199", 2012.5, qvz::kREALTextEncodingUTF32, 199, true, false},
-    {"UTF32Units199OldHost", 2011.0, qvz::kREALTextEncodingUTF32, 199, true, false},
-    {"UTF32Units200", 2012.5, qvz::kREALTextEncodingUTF32, 200, false, true},
-    {"UTF32Units200Supplementary", 2012.5, qvz::kREALTextEncodingUTF32, 200, true, true},
-    {"UTF32Units1000OldHost", 2011.0, qvz::kREALTextEncodingUTF32, 1000, true, true},
-    {"UTF32Units1000HostConverts", 2013.0, qvz::kREALTextEncodingUTF32, 1000, true, false},
+    {"UTF8", 2021.03, qvzhost::kEncodingUTF8, 150, false, false},
+    {"MacRomanOldHost", 2011.0, qvzhost::kEncodingMacRoman, 150, false, false},
+    {"UTF16", 2021.03, qvzhost::kEncodingUTF16, 150, false, false},
+    {"UTF16OldHost", 2011.0, qvzhost::kEncodingUTF16, 150, false, false},
+    {"UTF32OneUnit", 2012.5, qvzhost::kEncodingUTF32, 1, false, false},
+    {"UTF32Units100", 2012.5, qvzhost::kEncodingUTF32, 100, true, false},
+    {"UTF32Units199", 2012.5, qvzhost::kEncodingUTF32, 199, true, false},
+    {"UTF32Units199OldHost", 2011.0, qvzhost::kEncodingUTF32, 199, true, false},
+    {"UTF32Units200", 2012.5, qvzhost::kEncodingUTF32, 200, false, true},
+    {"UTF32Units200Supplementary", 2012.5, qvzhost::kEncodingUTF32, 200, true, true},
+    {"UTF32Units1000OldHost", 2011.0, qvzhost::kEncodingUTF32, 1000, true, true},
+    {"UTF32Units1000HostConverts", 2013.0, qvzhost::kEncodingUTF32, 1000, true, false},
 };
 
 void PrintTo(const TextCase& c, std::ostream* out) { *out << c.name; }
@@ -314,13 +315,13 @@ TEST_P(TextConversionTest, HeapUseIsTheOneBlockOfLongUTF32TextsOnly) {
   std::string bytes;
   const void* input;
   std::int64_t byteCount;
-  if (c.encoding == qvz::kREALTextEncodingUTF32) {
+  if (c.encoding == qvzhost::kEncodingUTF32) {
     MakeUTF32(c, text, utf16);
     input = text.data();
     byteCount = c.units * 4;
   } else {
     for (std::int64_t i = 0; i < c.units; ++i) bytes.push_back(static_cast<char>('A' + i % 26));
-    if (c.encoding == qvz::kREALTextEncodingUTF16) bytes.push_back('\0');  // whole 16-bit units
+    if (c.encoding == qvzhost::kEncodingUTF16) bytes.push_back('\0');  // whole 16-bit units
     input = bytes.data();
     byteCount = static_cast<std::int64_t>(bytes.size());
   }
@@ -343,7 +344,7 @@ TEST_P(TextConversionTest, HeapUseIsTheOneBlockOfLongUTF32TextsOnly) {
     EXPECT_EQ(counts.frees, 0);
   }
   // The plugin's own conversion handed the host the right UTF-16.
-  if (c.encoding == qvz::kREALTextEncodingUTF32 && c.hostVersion < 2013.0) {
+  if (c.encoding == qvzhost::kEncodingUTF32 && c.hostVersion < 2013.0) {
     ASSERT_EQ(Host.builtLength, utf16.size() * 2);
     EXPECT_EQ(std::memcmp(Host.built, utf16.data(), Host.builtLength), 0);
   }

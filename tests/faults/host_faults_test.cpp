@@ -289,7 +289,7 @@ void RunTextBridge(const Cell& cell) {
     void* result = nullptr;
     host.RunInPlugin([&] {
       result = qvz::REALBuildUnicodeString(input.data(), static_cast<std::int64_t>(input.size()),
-                                           qvz::kREALTextEncodingUTF32);
+                                           qvzhost::kEncodingUTF32);
     });
     FailCalloc.store(false);
     if (cell.failCalloc) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <new>
@@ -29,14 +31,29 @@ using qvzhost::Host;
 using qvzhost::HostOptions;
 
 // The next string build throws this instead of reaching the host; with
-// ThrowAlways every build throws.
+// ThrowAlways every build throws, with ThrowAlwaysUnnamed something that is
+// not a std::exception.
 std::function<void()> ThrowOnce;
 bool ThrowAlways = false;
+bool ThrowAlwaysUnnamed = false;
 // The next conversion throws after the host converted (and so built a string).
 bool ConversionThrows = false;
 
+// Counts the blocks the handler asks for; fails them on request.
+int Allocations = 0;
+bool FailAllocations = false;
+void* CountingAllocate(std::size_t size) {
+  ++Allocations;
+  return FailAllocations ? nullptr : std::calloc(1, size);
+}
+void CountingRelease(void* block) { std::free(block); }
+
+// The encoding of the last string build that reached the host.
+std::uint32_t LastBuildEncoding = 0;
+
 HostString ThrowingBuild(const void* bytes, std::int32_t count, TextEncodingCode encoding) {
   if (ThrowAlways) throw std::overflow_error("always");
+  if (ThrowAlwaysUnnamed) throw 7;
   if (ThrowOnce) {
     auto thrower = std::move(ThrowOnce);
     ThrowOnce = nullptr;
@@ -44,6 +61,7 @@ HostString ThrowingBuild(const void* bytes, std::int32_t count, TextEncodingCode
   }
   auto real =
       reinterpret_cast<host_entry_type::REALBuildStringWithEncoding>(Host::Resolve("REALBuildStringWithEncoding"));
+  LastBuildEncoding = encoding;
   return real(bytes, count, encoding);
 }
 
@@ -73,7 +91,9 @@ class ExceptionBridge : public ::testing::Test {
   void TearDown() override {
     ThrowOnce = nullptr;
     ThrowAlways = false;
+    ThrowAlwaysUnnamed = false;
     ConversionThrows = false;
+    FailAllocations = false;
     DebugEnabled = false;
     platform::SetZeroedAllocatorForTesting({});
     EXPECT_TRUE(host_->Ledger().Balanced()) << host_->Ledger().Summary();
@@ -83,12 +103,20 @@ class ExceptionBridge : public ::testing::Test {
   std::optional<qvzhost::RaisedException> ConvertThrowing(std::function<void()> thrower) {
     ThrowOnce = std::move(thrower);
     HostString result = reinterpret_cast<HostString>(1);
-    host_->RunInPlugin([&] { result = CString2RB("text", kTextEncodingUTF8); });
+    host_->RunInPlugin([&] { result = CString2RB("text", qvzhost::kEncodingUTF8); });
     EXPECT_EQ(result, nullptr) << "a caught exception gives nil";
     return host_->TakeException();
   }
 
   std::unique_ptr<Host> host_;
+};
+
+// Exceptions a host's own code may throw through the plugin.
+struct DeepOverflow : std::overflow_error {
+  using std::overflow_error::overflow_error;
+};
+struct NullDescription : std::exception {
+  const char* what() const noexcept override { return nullptr; }
 };
 
 TEST_F(ExceptionBridge, TranslatesTheStandardFamilyByKind) {
@@ -114,6 +142,14 @@ TEST_F(ExceptionBridge, TranslatesTheStandardFamilyByKind) {
        std::string("C++ Illegal Cast Exception: ") + std::bad_cast().what()},
       {"runtime_error", [] { throw std::runtime_error("oops"); }, "RuntimeException", "C++ Exception: oops"},
       {"logic_error, empty description", [] { throw std::logic_error(""); }, "RuntimeException", "C++ Exception."},
+      // Derived types take the row of their nearest listed base.
+      {"a type of the host's own below overflow_error", [] { throw DeepOverflow("deep"); }, "OutOfBoundsException",
+       "C++ reports overflow error: deep"},
+      {"bad_any_cast takes the cast row", [] { throw std::bad_any_cast(); }, "IllegalCastException",
+       std::string("C++ Illegal Cast Exception: ") + std::bad_any_cast().what()},
+      {"length_error is no range error", [] { throw std::length_error("long"); }, "RuntimeException",
+       "C++ Exception: long"},
+      {"a description of null", [] { throw NullDescription(); }, "RuntimeException", "C++ Exception."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,12 +163,74 @@ TEST_F(ExceptionBridge, TranslatesTheStandardFamilyByKind) {
 }
 
 TEST_F(ExceptionBridge, AnExceptionOutsideTheFamilyIsARuntimeException) {
+  auto quiet = ConvertThrowing([] { throw 42; });
+  ASSERT_TRUE(quiet.has_value());
+  EXPECT_EQ(quiet->className, "RuntimeException");
+  EXPECT_TRUE(host_->TakeTraceLines().empty()) << "no trace line while tracing is off";
+  host_->ClearCallLog();
+
   DebugEnabled = true;
   auto exception = ConvertThrowing([] { throw 42; });
   ASSERT_TRUE(exception.has_value());
   EXPECT_EQ(exception->className, "RuntimeException");
   EXPECT_EQ(exception->message, "Sorry, but there was an unnamed C++ Exception.");
   EXPECT_EQ(host_->TakeTraceLines(), std::vector<std::string>{"QVZ Debug: Unnamed C++ Exception."});
+  // The message first, then a RuntimeException asked for directly, raised and both released.
+  const std::vector<std::string> calls = {
+      "REALBuildStringWithEncoding", "PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
+      "RuntimeRaiseException",       "REALUnlockObject",  "REALUnlockString"};
+  EXPECT_EQ(host_->CallNames(), calls);
+  ASSERT_GE(host_->CallLog().size(), 2u);
+  EXPECT_EQ(host_->CallLog()[1].detail.rfind("(\"RuntimeException\")", 0), 0u) << host_->CallLog()[1].detail;
+  EXPECT_EQ(LastBuildEncoding, qvzhost::kEncodingUTF8);
+}
+
+// The whole message arrives, on the stack up to 4095 bytes and in a block of
+// its own above; only when no block can be had is it cut, never inside a
+// character.
+TEST_F(ExceptionBridge, TranslatedMessagesArriveWholeUnlessNoMemoryIsLeft) {
+  platform::SetZeroedAllocatorForTesting({&CountingAllocate, &CountingRelease});
+  const std::string base = "C++ reports range error: ";  // 25 bytes
+  const std::string x(6000, 'x');
+  const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", smile = "\xF0\x9F\x98\x80";
+  const struct {
+    const char* what;
+    std::string description;
+    bool allocationFails;
+    int allocations;
+    std::size_t kept;  // bytes of the description that arrive
+  } cases[] = {
+      {"message of 4094 bytes", x.substr(0, 4094 - 25), false, 0, 4094 - 25},
+      {"message of 4095 bytes", x.substr(0, 4095 - 25), false, 0, 4095 - 25},
+      {"message of 4096 bytes", x.substr(0, 4096 - 25), false, 1, 4096 - 25},
+      {"description of 4094 bytes", x.substr(0, 4094), false, 1, 4094},
+      {"description of 4095 bytes", x.substr(0, 4095), false, 1, 4095},
+      {"description of 4096 bytes", x.substr(0, 4096), false, 1, 4096},
+      {"description of 5000 bytes", x.substr(0, 5000), false, 1, 5000},
+      {"a character across the buffer's end", x.substr(0, 4069) + euro + "tail", false, 1, 4076},
+      {"message of 4095 bytes, no memory", x.substr(0, 4095 - 25), true, 0, 4095 - 25},
+      {"5000 bytes, no memory", x.substr(0, 5000), true, 1, 4095 - 25},
+      {"2-byte character cut off", x.substr(0, 4069) + e + "tail", true, 1, 4069},
+      {"3-byte character cut off", x.substr(0, 4068) + euro, true, 1, 4068},
+      {"4-byte character cut off", x.substr(0, 4067) + smile, true, 1, 4067},
+      {"4-byte character fits", x.substr(0, 4066) + smile + "tail", true, 1, 4070},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Allocations = 0;
+    FailAllocations = c.allocationFails;
+    LastBuildEncoding = 0;
+    const std::string description = c.description;
+    auto exception = ConvertThrowing([description] { throw std::out_of_range(description); });
+    ASSERT_TRUE(exception.has_value());
+    EXPECT_EQ(exception->className, "OutOfBoundsException");
+    ASSERT_TRUE(exception->message.has_value());
+    EXPECT_EQ(exception->message->size(), base.size() + c.kept);
+    EXPECT_TRUE(*exception->message == base + description.substr(0, c.kept)) << "the message differs";
+    EXPECT_EQ(LastBuildEncoding, qvzhost::kEncodingUTF8);
+    EXPECT_EQ(Allocations, c.allocations);
+    EXPECT_TRUE(host_->Ledger().Balanced()) << host_->Ledger().Summary();
+  }
 }
 
 // A host call that throws after a string was built still gets that string back.
@@ -140,7 +238,7 @@ TEST_F(ExceptionBridge, ReleasesTheBuiltStringWhenTheConversionThrows) {
   ConversionThrows = true;
   const char16_t text[] = u"ab";
   HostString result = reinterpret_cast<HostString>(1);
-  host_->RunInPlugin([&] { result = REALBuildUnicodeString(text, 4, kREALTextEncodingUTF16); });
+  host_->RunInPlugin([&] { result = REALBuildUnicodeString(text, 4, qvzhost::kEncodingUTF16); });
   EXPECT_EQ(result, nullptr);
   auto exception = host_->TakeException();
   ASSERT_TRUE(exception.has_value());
@@ -152,12 +250,24 @@ TEST_F(ExceptionBridge, ReleasesTheBuiltStringWhenTheConversionThrows) {
 // A host whose every build throws: the message of the translated exception
 // cannot be built either, so it is raised once with a nil message.
 TEST_F(ExceptionBridge, ABuildThatAlwaysThrowsEndsInOneExceptionWithoutMessage) {
-  ThrowAlways = true;
-  auto exception = ConvertThrowing(nullptr);
-  ASSERT_TRUE(exception.has_value());
-  EXPECT_EQ(exception->className, "OutOfBoundsException");
-  EXPECT_FALSE(exception->message.has_value());
-  EXPECT_FALSE(host_->TakeException().has_value());
+  const struct {
+    const char* what;
+    bool* always;
+    const char* hostClass;
+  } cases[] = {
+      {"a std::exception", &ThrowAlways, "OutOfBoundsException"},
+      {"something else", &ThrowAlwaysUnnamed, "RuntimeException"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    *c.always = true;
+    auto exception = ConvertThrowing(nullptr);
+    *c.always = false;
+    ASSERT_TRUE(exception.has_value());
+    EXPECT_EQ(exception->className, c.hostClass);
+    EXPECT_FALSE(exception->message.has_value());
+    EXPECT_FALSE(host_->TakeException().has_value());
+  }
 }
 
 TEST_F(ExceptionBridge, TranslationFallsBackToRuntimeExceptionWithTheSameMessage) {
@@ -200,7 +310,7 @@ TEST_F(ExceptionBridge, ReleasesTheScratchBlockBeforeTheHandlerRuns) {
   ThrowOnce = [] { throw std::overflow_error("late"); };
   HostString result = nullptr;
   host_->RunInPlugin([&] {
-    result = REALBuildUnicodeString(units.data(), static_cast<std::int64_t>(units.size() * 4), kREALTextEncodingUTF32);
+    result = REALBuildUnicodeString(units.data(), static_cast<std::int64_t>(units.size() * 4), qvzhost::kEncodingUTF32);
   });
   EXPECT_EQ(result, nullptr);
   EXPECT_EQ(Releases, 1);
@@ -222,10 +332,18 @@ TEST_F(ExceptionBridge, RaiseHostExceptionKeepsTheCallersMessageAndErrorNumber) 
   EXPECT_EQ(host_->StringBytes(message), "kept by the caller") << "the plugin did not release the caller's string";
   host_->ReleaseString(message);
 
-  host_->RunInPlugin([&] { RaiseNamedException("NilObjectException", nullptr); });
-  exception = host_->TakeException();
-  ASSERT_TRUE(exception.has_value());
-  EXPECT_FALSE(exception->message.has_value()) << "a null text raises with a nil message";
+  for (bool counted : {false, true}) {
+    host_->RunInPlugin([&] {
+      if (counted) {
+        RaiseNamedException("NilObjectException", nullptr, 0);
+      } else {
+        RaiseNamedException("NilObjectException", nullptr);
+      }
+    });
+    exception = host_->TakeException();
+    ASSERT_TRUE(exception.has_value());
+    EXPECT_FALSE(exception->message.has_value()) << "a null text raises with a nil message";
+  }
 
   host_->RunInPlugin([&] { RaiseOutOfBounds("past the end"); });
   exception = host_->TakeException();

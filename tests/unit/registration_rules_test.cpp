@@ -4,9 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "bridge/debug_trace.h"
 #include "bridge/host_api.h"
 #include "bridge/host_version.h"
 #include "bridge/registration.h"
+#include "plugin/plugin_main.h"
+#include "tests/support/environment.h"
 
 namespace qvz {
 namespace {
@@ -102,6 +105,33 @@ TEST(RegisterClassDefinition, RoundsSizesStampsVersionAndWalksOnlyPresentArrays)
     EXPECT_EQ(shared[0].propertyFlags, 0x30Au);
   }
   EXPECT_EQ(captured.registered.size(), std::size(sizes));
+  HostResolver = nullptr;
+  ResetHostEntryCache();
+  Capture = nullptr;
+}
+
+// A host that hands over no resolver: the record version follows the host
+// version already known, and nothing else happens (no lookup, no
+// registration, no reading of QVZDEBUG).
+TEST(REALPluginMain, WithoutAResolverRegistersNothing) {
+  Captured captured;
+  Capture = &captured;
+  qvztest::SetEnvironment("QVZDEBUG", "1");
+  DebugEnabled = false;
+  HostResolver = RegisterOnlyResolver;
+  HostVersion = 2013.03;
+  REALPluginMain(nullptr);
+  EXPECT_EQ(HostResolver, nullptr);
+  EXPECT_EQ(HostVersion, 2013.03);
+  EXPECT_EQ(ClassRecordVersion, 12u);
+  EXPECT_TRUE(captured.registered.empty());
+  EXPECT_FALSE(DebugEnabled.load());
+  // The same host with its resolver: the version entry is missing, the classes are registered.
+  REALPluginMain(RegisterOnlyResolver);
+  EXPECT_EQ(captured.registered.size(), 11u);
+  EXPECT_TRUE(DebugEnabled.load());
+  qvztest::UnsetEnvironment("QVZDEBUG");
+  DebugEnabled = false;
   HostResolver = nullptr;
   ResetHostEntryCache();
   Capture = nullptr;

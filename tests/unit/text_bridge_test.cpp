@@ -29,6 +29,10 @@ namespace {
 using qvzhost::Host;
 using qvzhost::HostOptions;
 
+// The host's number for a text of no stated encoding; the simulator converts
+// nothing in it, so it has no name of its own there.
+constexpr std::uint32_t kHostUnspecified = 0x0000FFFF;
+
 std::string Bytes(std::initializer_list<std::uint32_t> units, std::size_t width) {
   std::string out;
   for (std::uint32_t u : units) out.append(reinterpret_cast<const char*>(&u), width);
@@ -99,26 +103,66 @@ TEST_F(TextBridge, BuildsEachEncodingByHostVersion) {
       {"Mac Roman letters become US-ASCII",
        2025.0,
        "abc123",
-       kTextEncodingMacRoman,
+       qvzhost::kEncodingMacRoman,
        "abc123",
-       kTextEncodingASCII,
+       qvzhost::kEncodingASCII,
        kTagged,
        {}},
       {"Mac Roman above 0x7F keeps code 0",
        2025.0,
        "caf\x8E",
-       kTextEncodingMacRoman,
+       qvzhost::kEncodingMacRoman,
        "caf\x8E",
-       kTextEncodingMacRoman,
+       qvzhost::kEncodingMacRoman,
        kTagged,
        {}},
-      {"ISO Latin 1 narrowed", 2025.0, "x", kTextEncodingISOLatin1, "x", kTextEncodingASCII, kTagged, {}},
-      {"ISO Latin 1 kept", 2025.0, "\xE9", kTextEncodingISOLatin1, "\xE9", kTextEncodingISOLatin1, kTagged, {}},
-      {"Windows Latin 1 narrowed", 2025.0, "x", kTextEncodingWindowsLatin1, "x", kTextEncodingASCII, kTagged, {}},
-      {"unspecified narrowed", 2025.0, "x", kTextEncodingUnspecified, "x", kTextEncodingASCII, kTagged, {}},
-      {"unspecified kept", 2025.0, "\x80", kTextEncodingUnspecified, "\x80", kTextEncodingUnspecified, kTagged, {}},
-      {"UTF-8 as it is", 2025.0, "\xC3\xA9", kTextEncodingUTF8, "\xC3\xA9", kTextEncodingUTF8, kTagged, {}},
-      {"US-ASCII as it is", 2025.0, "abc", kTextEncodingASCII, "abc", kTextEncodingASCII, kTagged, {}},
+      {"ISO Latin 1 narrowed", 2025.0, "x", qvzhost::kEncodingLatin1, "x", qvzhost::kEncodingASCII, kTagged, {}},
+      {"ISO Latin 1 kept", 2025.0, "\xE9", qvzhost::kEncodingLatin1, "\xE9", qvzhost::kEncodingLatin1, kTagged, {}},
+      {"Windows Latin 1 narrowed",
+       2025.0,
+       "x",
+       qvzhost::kEncodingWindowsLatin1,
+       "x",
+       qvzhost::kEncodingASCII,
+       kTagged,
+       {}},
+      {"unspecified narrowed", 2025.0, "x", kHostUnspecified, "x", qvzhost::kEncodingASCII, kTagged, {}},
+      {"unspecified kept", 2025.0, "\x80", kHostUnspecified, "\x80", kHostUnspecified, kTagged, {}},
+      // One high byte anywhere keeps the code, not only in the last place.
+      {"Mac Roman high byte first",
+       2025.0,
+       "\x8Etude",
+       qvzhost::kEncodingMacRoman,
+       "\x8Etude",
+       qvzhost::kEncodingMacRoman,
+       kTagged,
+       {}},
+      {"ISO Latin 1 high byte inside",
+       2025.0,
+       "d\xE9j\xE0 vu",
+       qvzhost::kEncodingLatin1,
+       "d\xE9j\xE0 vu",
+       qvzhost::kEncodingLatin1,
+       kTagged,
+       {}},
+      {"Windows Latin 1 high byte first",
+       2025.0,
+       "\x80 5",
+       qvzhost::kEncodingWindowsLatin1,
+       "\x80 5",
+       qvzhost::kEncodingWindowsLatin1,
+       kTagged,
+       {}},
+      {"unspecified high byte before the last",
+       2025.0,
+       "a\xFFz",
+       kHostUnspecified,
+       "a\xFFz",
+       kHostUnspecified,
+       kTagged,
+       {}},
+      {"UTF-8 as it is", 2025.0, "\xC3\xA9", qvzhost::kEncodingUTF8, "\xC3\xA9", qvzhost::kEncodingUTF8, kTagged, {}},
+      {"US-ASCII as it is", 2025.0, "abc", qvzhost::kEncodingASCII, "abc", qvzhost::kEncodingASCII, kTagged, {}},
       {"unknown code passed on",
        2025.0,
        "abc",
@@ -127,83 +171,97 @@ TEST_F(TextBridge, BuildsEachEncodingByHostVersion) {
        0x202,
        kTagged,
        {"QVZ Debug: Unknown encoding in REALBuildUnicodeString 514"}},
-      {"old host tags the built bytes", 2011.04, "abc", kTextEncodingUTF8, "abc", kTextEncodingUTF8, kUntagged, {}},
-      {"old host narrows too", 2011.04, "abc", kTextEncodingMacRoman, "abc", kTextEncodingASCII, kUntagged, {}},
+      {"old host tags the built bytes",
+       2011.04,
+       "abc",
+       qvzhost::kEncodingUTF8,
+       "abc",
+       qvzhost::kEncodingUTF8,
+       kUntagged,
+       {}},
+      {"old host narrows too",
+       2011.04,
+       "abc",
+       qvzhost::kEncodingMacRoman,
+       "abc",
+       qvzhost::kEncodingASCII,
+       kUntagged,
+       {}},
       {"UTF-16 by the host",
        2012.0,
        UTF16({'A', 0xE9, 0x4E2D}),
-       kREALTextEncodingUTF16,
+       qvzhost::kEncodingUTF16,
        "A\xC3\xA9\xE4\xB8\xAD",
-       kTextEncodingUTF8,
+       qvzhost::kEncodingUTF8,
        kConverted,
        {}},
       {"UTF-16 on an old host",
        2011.04,
        UTF16({'A', 0xE9}),
-       kREALTextEncodingUTF16,
+       qvzhost::kEncodingUTF16,
        "A\xC3\xA9",
-       kTextEncodingUTF8,
+       qvzhost::kEncodingUTF8,
        kOldUTF16,
        {}},
       {"UTF-32 by the host",
        2013.0,
        UTF32({'A', 0x1F600}),
-       kREALTextEncodingUTF32,
+       qvzhost::kEncodingUTF32,
        "A\xF0\x9F\x98\x80",
-       kTextEncodingUTF8,
+       qvzhost::kEncodingUTF8,
        kConverted,
        {}},
       // 2012.0 is still an old host for UTF-32: the plugin converts to UTF-16 first.
       {"UTF-32 converted by the plugin",
        2012.0,
        UTF32({'A', 0x1F600}),
-       kREALTextEncodingUTF32,
+       qvzhost::kEncodingUTF32,
        "A\xF0\x9F\x98\x80",
-       kTextEncodingUTF8,
+       qvzhost::kEncodingUTF8,
        kConverted,
        {}},
       {"UTF-32 on the oldest host",
        2011.04,
        UTF32({'A', 0x1F600}),
-       kREALTextEncodingUTF32,
+       qvzhost::kEncodingUTF32,
        "A\xF0\x9F\x98\x80",
-       kTextEncodingUTF8,
+       qvzhost::kEncodingUTF8,
        kOldUTF16,
        {}},
       {"UTF-32 of 7 bytes: one unit",
        2012.5,
        UTF32({'A'}) + "BCD",
-       kREALTextEncodingUTF32,
+       qvzhost::kEncodingUTF32,
        "A",
-       kTextEncodingUTF8,
+       qvzhost::kEncodingUTF8,
        kConverted,
        {}},
       {"UTF-32 lone surrogate vanishes",
        2012.5,
        UTF32({'a', 0xDC00, 'b'}),
-       kREALTextEncodingUTF32,
+       qvzhost::kEncodingUTF32,
        "ab",
-       kTextEncodingUTF8,
+       qvzhost::kEncodingUTF8,
        kConverted,
        {}},
       {"UTF-32 beyond Unicode",
        2012.5,
        UTF32({0x110000}),
-       kREALTextEncodingUTF32,
+       qvzhost::kEncodingUTF32,
        "\xEF\xBF\xBD",
-       kTextEncodingUTF8,
+       qvzhost::kEncodingUTF8,
        kConverted,
        {}},
       // Nothing left after conversion is not refused: the host builds 0 bytes.
       {"UTF-32 of only surrogates",
        2012.5,
        UTF32({0xD800, 0xDFFF}),
-       kREALTextEncodingUTF32,
+       qvzhost::kEncodingUTF32,
        "",
-       kTextEncodingUTF8,
+       qvzhost::kEncodingUTF8,
        kConverted,
        {}},
-      {"UTF-32 of 3 bytes", 2012.5, "abc", kREALTextEncodingUTF32, "", kTextEncodingUTF8, kConverted, {}},
+      {"UTF-32 of 3 bytes", 2012.5, "abc", qvzhost::kEncodingUTF32, "", qvzhost::kEncodingUTF8, kConverted, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -224,7 +282,7 @@ TEST_F(TextBridge, UTF32OfSevenBytesGoesWholeToANewHost) {
   auto host = StartPlugin(HostOptions{.hostVersion = 2013.0});
   const std::string input = UTF32({'A'}) + "BCD";
   HostString result = nullptr;
-  host->RunInPlugin([&] { result = REALBuildUnicodeString(input.data(), 7, kREALTextEncodingUTF32); });
+  host->RunInPlugin([&] { result = REALBuildUnicodeString(input.data(), 7, qvzhost::kEncodingUTF32); });
   ASSERT_FALSE(host->CallLog().empty());
   EXPECT_EQ(host->CallLog().front().entry, "REALBuildStringWithEncoding");
   EXPECT_NE(host->CallLog().front().detail.find(", 7, "), std::string::npos) << host->CallLog().front().detail;
@@ -248,11 +306,26 @@ TEST_F(TextBridge, RefusesWhatCannotBeBuilt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Built built = Build(*host, [&] { return REALBuildUnicodeString(c.bytes, c.count, kTextEncodingUTF8); });
+    Built built = Build(*host, [&] { return REALBuildUnicodeString(c.bytes, c.count, qvzhost::kEncodingUTF8); });
     EXPECT_FALSE(built.bytes.has_value());
     EXPECT_TRUE(built.calls.empty());
     EXPECT_EQ(built.trace, c.trace);
   }
+}
+
+// With tracing off the same texts are built, and refused, without a line.
+TEST_F(TextBridge, WritesNoLineWhileTracingIsOff) {
+  auto host = StartPlugin(HostOptions{.hostVersion = 2025.0});
+  DebugEnabled = false;
+  const char text[] = "abc";
+  Built unknown = Build(*host, [&] { return REALBuildUnicodeString(text, 3, 0x202); });
+  EXPECT_EQ(unknown.bytes, "abc");
+  EXPECT_EQ(unknown.encoding, 0x202u);
+  EXPECT_TRUE(unknown.trace.empty());
+  Built tooBig = Build(*host, [&] { return REALBuildUnicodeString(text, std::int64_t{0x80000000}, 0x202); });
+  EXPECT_FALSE(tooBig.bytes.has_value());
+  EXPECT_TRUE(tooBig.calls.empty());
+  EXPECT_TRUE(tooBig.trace.empty());
 }
 
 TEST_F(TextBridge, CString2RBWarnsAboutWideAndNonASCIIText) {
@@ -264,26 +337,26 @@ TEST_F(TextBridge, CString2RBWarnsAboutWideAndNonASCIIText) {
     std::optional<std::string> bytes;
     std::vector<std::string> trace;
   } cases[] = {
-      {"UTF-8", "NSURLRequestQVZ is nil", kTextEncodingUTF8, "NSURLRequestQVZ is nil", {}},
-      {"null text", nullptr, kTextEncodingUTF8, std::nullopt, {}},
-      {"empty text", "", kTextEncodingUTF8, std::nullopt, {}},
+      {"UTF-8", "NSURLRequestQVZ is nil", qvzhost::kEncodingUTF8, "NSURLRequestQVZ is nil", {}},
+      {"null text", nullptr, qvzhost::kEncodingUTF8, std::nullopt, {}},
+      {"empty text", "", qvzhost::kEncodingUTF8, std::nullopt, {}},
       // Work goes on: one byte of UTF-16, which the host turns into U+FFFD.
       {"UTF-16",
        "A",
-       kREALTextEncodingUTF16,
+       qvzhost::kEncodingUTF16,
        "\xEF\xBF\xBD",
        {"QVZ Debug: Error: kREALTextEncodingUTF16 not useful for CString2RB!"}},
       {"UTF-32, even for null",
        nullptr,
-       kREALTextEncodingUTF32,
+       qvzhost::kEncodingUTF32,
        std::nullopt,
        {"QVZ Debug: Error: kREALTextEncodingUTF32 not useful for CString2RB!"}},
       {"US-ASCII with a high byte",
        "ab\xC3\xA9",
-       kTextEncodingASCII,
+       qvzhost::kEncodingASCII,
        "ab\xC3\xA9",
        {"QVZ Debug: Error: text is not ascii ab\xC3\xA9"}},
-      {"US-ASCII", "abc", kTextEncodingASCII, "abc", {}},
+      {"US-ASCII", "abc", qvzhost::kEncodingASCII, "abc", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,7 +369,7 @@ TEST_F(TextBridge, CString2RBWarnsAboutWideAndNonASCIIText) {
 TEST_F(TextBridge, OldHostUTF16FailureIsTraced) {
   auto host = StartPlugin(HostOptions{.hostVersion = 2011.04, .failStringBuildsFrom = 1});
   const std::string input = UTF16({'A'});
-  Built built = Build(*host, [&] { return REALBuildUnicodeString(input.data(), 2, kREALTextEncodingUTF16); });
+  Built built = Build(*host, [&] { return REALBuildUnicodeString(input.data(), 2, qvzhost::kEncodingUTF16); });
   EXPECT_FALSE(built.bytes.has_value());
   EXPECT_EQ(built.trace, std::vector<std::string>{"QVZ Debug: Out of memory in REALBuildUnicodeStringUTF16."});
 }
@@ -339,7 +412,7 @@ TEST_F(TextBridge, UTF32ScratchIsFixedBelow200UnitsAndOneBlockFrom200) {
       expected += "\xF0\x90\x90\xB7";
     }
     Built built = Build(*host, [&] {
-      return REALBuildUnicodeString(input.data(), static_cast<std::int64_t>(input.size()), kREALTextEncodingUTF32);
+      return REALBuildUnicodeString(input.data(), static_cast<std::int64_t>(input.size()), qvzhost::kEncodingUTF32);
     });
     EXPECT_EQ(Scratch.allocations, c.allocations);
     EXPECT_EQ(Scratch.releases, c.fail ? 0 : c.allocations);
@@ -385,7 +458,7 @@ TEST_F(TextBridge, OldAndNewHostPathsAgreeOnValidUTF32) {
     const double hosts[2] = {2012.5, 2013.0};
     for (int i = 0; i < 2; ++i) {
       auto host = StartPlugin(HostOptions{.hostVersion = hosts[i]});
-      results[i] = Build(*host, [&] { return REALBuildUnicodeString(bytes, count, kREALTextEncodingUTF32); }).bytes;
+      results[i] = Build(*host, [&] { return REALBuildUnicodeString(bytes, count, qvzhost::kEncodingUTF32); }).bytes;
     }
     ASSERT_TRUE(results[0].has_value());
     ASSERT_EQ(results[0], results[1]) << "round " << round;
