@@ -72,12 +72,12 @@ namespace {
 constexpr std::size_t kFixedMessageSize = 4096;
 
 // The length of the longest start of `text` (`length` bytes of UTF-8) that
-// fits `room` bytes and ends where a character ends.
+// fits `room` bytes (at least 3) and ends where a character ends.
 std::size_t CutAtCharacter(const char* text, std::size_t length, std::size_t room) noexcept {
   if (length <= room) return length;
   std::size_t cut = room;
   // At most three continuation bytes follow the first byte of a character.
-  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
+  for (int back = 0; back < 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
   return cut;
 }
 

@@ -38,6 +38,8 @@ bool ThrowAlways = false;
 bool ThrowAlwaysUnnamed = false;
 // The next conversion throws after the host converted (and so built a string).
 bool ConversionThrows = false;
+// The property setters report failure after the host has set the property.
+bool SettersFail = false;
 
 // Counts the blocks the handler asks for; fails them on request.
 int Allocations = 0;
@@ -73,7 +75,23 @@ HostString ThrowingConvert(HostString text, TextEncodingCode encoding) {
   return reinterpret_cast<host_entry_type::REALConvertString>(Host::Resolve("REALConvertString"))(text, encoding);
 }
 
+bool SetStringReportingFailure(void* object, const char* property, void* value) {
+  const bool set = reinterpret_cast<bool (*)(void*, const char*, void*)>(Host::Resolve("REALSetPropValueString"))(
+      object, property, value);
+  return set && !SettersFail;
+}
+
+bool SetIntegerReportingFailure(void* object, const char* property, std::int64_t value) {
+  const bool set = reinterpret_cast<bool (*)(void*, const char*, std::int64_t)>(
+      Host::Resolve("REALSetPropValueInteger"))(object, property, value);
+  return set && !SettersFail;
+}
+
 void* ResolverWithThrowingBuild(const char* name) {
+  if (std::string_view(name) == "REALSetPropValueString") return reinterpret_cast<void*>(&SetStringReportingFailure);
+  if (std::string_view(name) == "REALSetPropValueInteger") {
+    return reinterpret_cast<void*>(&SetIntegerReportingFailure);
+  }
   if (std::string_view(name) == "REALBuildStringWithEncoding") return reinterpret_cast<void*>(&ThrowingBuild);
   if (std::string_view(name) == "REALConvertString") return reinterpret_cast<void*>(&ThrowingConvert);
   return Host::Resolve(name);
@@ -93,6 +111,7 @@ class ExceptionBridge : public ::testing::Test {
     ThrowAlways = false;
     ThrowAlwaysUnnamed = false;
     ConversionThrows = false;
+    SettersFail = false;
     FailAllocations = false;
     DebugEnabled = false;
     platform::SetZeroedAllocatorForTesting({});
@@ -350,6 +369,14 @@ TEST_F(ExceptionBridge, RaiseHostExceptionKeepsTheCallersMessageAndErrorNumber) 
   ASSERT_TRUE(exception.has_value());
   EXPECT_EQ(exception->className, "OutOfBoundsException");
   EXPECT_EQ(exception->message, "past the end");
+
+  // A setter's Boolean result changes nothing: the exception is raised all the same.
+  SettersFail = true;
+  host_->RunInPlugin([&] { RaiseOutOfBounds("set, though reported as not"); });
+  exception = host_->TakeException();
+  ASSERT_TRUE(exception.has_value());
+  EXPECT_EQ(exception->className, "OutOfBoundsException");
+  EXPECT_EQ(exception->message, "set, though reported as not");
 }
 
 }  // namespace
