@@ -1,6 +1,7 @@
 #include "host/report.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "host/answers.h"
@@ -9,6 +10,8 @@
 namespace qvzhost {
 
 namespace {
+
+using nlohmann::ordered_json;
 
 std::string Access(const PropertyInfo& p) {
   std::string a = p.HostGetter() ? "read (host field)" : "read";
@@ -26,23 +29,6 @@ std::string MdCell(std::string s) {
       out += c;
   }
   return out;
-}
-
-std::string Json(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char b[8];
-      std::snprintf(b, sizeof b, "\\u%04x", c);
-      out += b;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 std::string VersionText(const HostOptions& o) {
@@ -296,34 +282,73 @@ void Text(std::ostream& out, Host& host, bool answers) {
   }
 }
 
-void JsonReport(std::ostream& out, Host& host, bool answers) {
-  out << "{\n  \"hostVersion\": " << (host.Options().hostVersion ? VersionText(host.Options()) : "null")
-      << ",\n  \"refusals\": [";
-  for (size_t i = 0; i < host.Refusals().size(); ++i) out << (i ? ", " : "") << Json(host.Refusals()[i].ToString());
-  out << "],\n  \"classes\": [";
-  bool firstClass = true;
+// The catalogue as a JSON document, values and escapes by nlohmann-json. Laid out for reading in a
+// diff: one class per line pair, each member group on a line of its own, a member's fields inline.
+ordered_json CatalogueJson(Host& host, bool answers) {
+  ordered_json refusals = ordered_json::array();
+  for (const auto& f : host.Refusals()) refusals.push_back(f.ToString());
+  ordered_json classes = ordered_json::array();
   for (const ClassInfo* c : host.Classes()) {
     ClassRows r = Collect(host, *c, answers);
-    out << (firstClass ? "\n" : ",\n") << "    {\"name\": " << Json(c->name)
-        << ", \"superclass\": " << (c->superclassName.empty() ? "null" : Json(c->superclassName))
-        << ", \"flags\": " << c->flags << ", \"recordVersion\": " << c->recordVersion
-        << ", \"instanceSize\": " << c->instanceSize << ", \"instanceOffset\": " << c->instanceOffset;
-    firstClass = false;
-    auto list = [&](const char* key, const std::vector<Row>& rows) {
-      out << ",\n     " << Json(key) << ": [";
-      for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& row = rows[i];
-        out << (i ? ", " : "") << "{\"text\": " << Json(row.what);
-        if (!row.flags.empty()) out << ", \"flags\": " << Json(row.flags);
-        if (!row.extra.empty()) out << ", \"detail\": " << Json(row.extra);
-        if (!row.answer.empty()) out << ", \"answer\": " << Json(row.answer);
-        out << "}";
+    ordered_json cls = {{"name", c->name},
+                        {"superclass", c->superclassName.empty() ? ordered_json() : ordered_json(c->superclassName)},
+                        {"flags", c->flags},
+                        {"recordVersion", c->recordVersion},
+                        {"instanceSize", c->instanceSize},
+                        {"instanceOffset", c->instanceOffset}};
+    for (const Group& g : kGroups) {
+      ordered_json rows = ordered_json::array();
+      for (const Row& row : r.*g.rows) {
+        ordered_json j = {{"text", row.what}};
+        if (!row.flags.empty()) j["flags"] = row.flags;
+        if (!row.extra.empty()) j["detail"] = row.extra;
+        if (!row.answer.empty()) j["answer"] = row.answer;
+        rows.push_back(std::move(j));
       }
-      out << "]";
-    };
-    for (const Group& g : kGroups) list(g.key, r.*g.rows);
-    out << "}";
+      cls[g.key] = std::move(rows);
+    }
+    classes.push_back(std::move(cls));
   }
+  ordered_json version = host.Options().hostVersion ? ordered_json(*host.Options().hostVersion) : ordered_json();
+  return {{"hostVersion", std::move(version)}, {"refusals", std::move(refusals)}, {"classes", std::move(classes)}};
+}
+
+std::string Scalar(const ordered_json& v) {
+  if (v.is_number_float()) {  // a host version: two decimals, as the host writes it
+    char b[32];
+    std::snprintf(b, sizeof b, "%.2f", v.get<double>());
+    return b;
+  }
+  return v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+// Fields of one object inline ("k": v, ...); with `groups`, array fields start a line of their own.
+std::string Inline(const ordered_json& object, bool groups) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [key, value] : object.items()) {
+    out += first ? "" : groups && value.is_array() ? ",\n     " : ", ";
+    first = false;
+    out += Scalar(key) + ": ";
+    if (value.is_array()) {
+      out += "[";
+      for (size_t i = 0; i < value.size(); ++i) out += (i ? ", " : "") + Inline(value[i], false);
+      out += "]";
+    } else {
+      out += Scalar(value);
+    }
+  }
+  return out + "}";
+}
+
+void JsonReport(std::ostream& out, Host& host, bool answers) {
+  const ordered_json doc = CatalogueJson(host, answers);
+  out << "{\n  \"hostVersion\": " << Scalar(doc["hostVersion"]) << ",\n  \"refusals\": [";
+  const ordered_json& refusals = doc["refusals"];
+  for (size_t i = 0; i < refusals.size(); ++i) out << (i ? ", " : "") << Scalar(refusals[i]);
+  out << "],\n  \"classes\": [";
+  const ordered_json& classes = doc["classes"];
+  for (size_t i = 0; i < classes.size(); ++i) out << (i ? ",\n" : "\n") << "    " << Inline(classes[i], true);
   out << "\n  ]\n}\n";
 }
 
