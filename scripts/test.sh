@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 stages="${QVZ_STAGES:-linux windows package help sanitizers fuzz}"
 jobs="$(nproc)"
 
-packages=(cmake make g++ libgtest-dev googletest binutils)
+packages=(cmake make g++ libgtest-dev googletest binutils nlohmann-json3-dev)
 for stage in $stages; do
   case "$stage" in
     windows | package) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64) ;;

@@ -61,6 +61,12 @@ std::string Message(const Use& u) {
   return m;
 }
 
+// The report names the project by its file, wherever the audit was run from.
+std::string FileName(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool Listed(const Use& u) { return u.compiled != Compiled::Guarded; }
 
 // Uses of one item, a run of the grouped list.
@@ -112,7 +118,7 @@ Summary Summarize(const std::vector<Use>& uses) {
 }
 
 void WriteText(const AuditData& d, std::ostream& out) {
-  out << "audit of " << d.project.path << ": items " << d.items.size() << ", classes registered by the plugin "
+  out << "audit of " << FileName(d.project.path) << ": items " << d.items.size() << ", classes registered by the plugin "
       << d.classes << "\n";
   ForEachItem(d, [&](const ItemCode& item, size_t from, size_t to) {
     bool any = false;
@@ -159,7 +165,7 @@ void WriteJson(const AuditData& d, std::ostream& out) {
                      {"name", item.item->name},
                      {"uses", std::move(uses)}});
   });
-  const ordered_json doc = {{"project", d.project.path},
+  const ordered_json doc = {{"project", FileName(d.project.path)},
                             {"classesRegistered", d.classes},
                             {"items", std::move(items)},
                             {"summary", SummaryJson(Summarize(d.uses))}};

@@ -1,12 +1,15 @@
 # Runs a program and compares what it prints with a committed file.
 #
 #   cmake -DPROGRAM=... -DARGS="a|b|c" -DEXPECTED=file [-DEMULATOR="x|y"] [-DREGENERATE="text"]
-#         -P compare_output.cmake
+#         [-DSTATUS=n] -P compare_output.cmake          (n: the exit status expected, 0 if not given)
 string(REPLACE "|" ";" args "${ARGS}")
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 execute_process(COMMAND ${emulator} ${PROGRAM} ${args}
                 OUTPUT_VARIABLE actual ERROR_VARIABLE errors RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
+if(NOT DEFINED STATUS)
+  set(STATUS 0)
+endif()
+if(NOT status EQUAL STATUS)
   message(FATAL_ERROR "${PROGRAM} ${ARGS} exited with ${status}:\n${errors}")
 endif()
 string(REPLACE "\r\n" "\n" actual "${actual}")
