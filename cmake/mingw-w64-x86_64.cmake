@@ -27,9 +27,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Every program is self-contained: no libgcc, libstdc++ or winpthread DLL to find at run time.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
-
 # Programs built here run under Wine (CTest, gtest_discover_tests, add_custom_command).
 if(NOT DEFINED QVZ_WINEPREFIX)
   set(QVZ_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix")

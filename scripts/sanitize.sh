@@ -6,9 +6,10 @@
 #   scripts/sanitize.sh                    # all three
 #   scripts/sanitize.sh tsan valgrind      # some of them
 #
-# Sanitizer errors are fatal (-fno-sanitize-recover=all, halt_on_error=1). Reports are written to
-# build/<preset>/sanitizer-logs/ rather than standard error, because the host simulator points fd 2
-# at a capture file while the plugin runs; any report there fails the run and is printed.
+# Sanitizer errors are fatal (-fno-sanitize-recover=all, halt_on_error=1 in the test presets).
+# Reports are written to build/<preset>/sanitizer-logs/ rather than standard error, because the
+# host simulator points fd 2 at a capture file while the plugin runs; any report there fails the
+# run and is printed.
 # Interface tests are the executables in build/release/tests/interface/; each runs under
 # valgrind --error-exitcode=1 with definite leaks counted as errors, logs in
 # build/release/valgrind-logs/.
@@ -46,17 +47,8 @@ run_sanitized() {
   rm -rf "$logs" && mkdir -p "$logs"
   echo "== $preset: tests"
   local status=0
-  case "$preset" in
-    asan-ubsan)
-      ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:log_path=$logs/asan" \
-      UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$logs/ubsan" \
-        ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure || status=$?
-      ;;
-    tsan)
-      TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:log_path=$logs/tsan" \
-        ctest --test-dir "build/$preset" -j "$jobs" --output-on-failure || status=$?
-      ;;
-  esac
+  # The test preset holds the sanitizers' options, reports to $logs included.
+  ctest --preset "$preset" -j "$jobs" || status=$?
   check_reports "$logs"
   [[ $status -eq 0 ]] || fail "$preset: ctest exit $status"
 }

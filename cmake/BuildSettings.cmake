@@ -1,0 +1,40 @@
+# Settings every target of the build shares, each written once: the Windows runtime, the
+# sanitizers, coverage, and what a release build of the shipped library adds.
+include_guard(GLOBAL)
+
+if(WIN32)
+  # Every DLL and program carries its own C and C++ runtime: a user's Windows, like Wine, has no
+  # libstdc++, libgcc or winpthread DLL to find.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+
+if(QVZ_SANITIZE)
+  # Instruments every target; a debug build optimises a little, as the sanitizers advise.
+  add_compile_options(-fsanitize=${QVZ_SANITIZE} -fno-omit-frame-pointer $<$<CONFIG:Debug>:-O1>)
+  add_link_options(-fsanitize=${QVZ_SANITIZE})
+  if(QVZ_SANITIZE MATCHES "undefined")
+    # Every report stops the program. The function check is off: the host calls the plugin's
+    # routines through untyped table slots.
+    add_compile_options(-fno-sanitize=function -fno-sanitize-recover=all)
+  endif()
+  # The sanitizers' reports (log_path in the test presets): the host simulator points standard
+  # error at a capture file while the plugin runs.
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/sanitizer-logs)
+endif()
+
+if(QVZ_COVERAGE)
+  # Counters for gcovr, exact under the stress suite's threads; no optimisation to blur the lines.
+  add_compile_options(--coverage -fprofile-update=atomic -O0)
+  add_link_options(--coverage)
+endif()
+
+include(CheckIPOSupported)
+check_ipo_supported(RESULT QVZ_IPO_SUPPORTED OUTPUT QVZ_IPO_OUTPUT LANGUAGES CXX)
+
+# The release form of the shipped library: optimised across translation units, so the bridge's
+# layers fold into the few routines the host calls, and stripped.
+#   qvz_release_build(OBJECTS LIBRARY)
+function(qvz_release_build objects library)
+  set_property(TARGET ${objects} ${library} PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELEASE ${QVZ_IPO_SUPPORTED})
+  target_link_options(${library} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+endfunction()
