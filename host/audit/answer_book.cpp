@@ -11,19 +11,19 @@ size_t IndexIn(const std::vector<T>& list, const T& member) {
 
 }  // namespace
 
-const std::string& AnswerBook::Plain(const ClassInfo& cls, MemberKind kind, size_t index) {
+std::string AnswerBook::Plain(const ClassInfo& cls, MemberKind kind, size_t index) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   auto at = classes_.find(&cls);
   if (at == classes_.end()) at = classes_.emplace(&cls, AnswerClass(host_, cls, false)).first;
   for (const MemberAnswer& a : at->second.members) {
     if (a.kind == kind && a.index == index) return a.plain;
   }
-  static const std::string kNone = "gives no answer";
-  return kNone;
+  return "gives no answer";
 }
 
 std::string AnswerBook::Constructor(const ClassInfo& cls, const MethodInfo& m) {
   // New and Super.Constructor run on a fresh object: what a second initialisation does is no part of it.
-  std::string words = Plain(cls, MemberKind::Constructor, IndexIn(cls.methods, m));
+  const std::string words = Plain(cls, MemberKind::Constructor, IndexIn(cls.methods, m));
   const size_t again = words.find("; called on an object whose Handle is not 0");
   return again == std::string::npos ? words : words.substr(0, again);
 }

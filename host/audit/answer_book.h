@@ -1,7 +1,9 @@
 // The answers unit's plain words for the members an audit meets, probed once per class and kept.
+// Safe to use from several threads: the host is called by one at a time.
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "host/answers.h"
@@ -23,8 +25,9 @@ class AnswerBook {
   std::string Constant(const ClassInfo& cls, const ConstantInfo& k);  // "is 1, as on every platform"
 
  private:
-  const std::string& Plain(const ClassInfo& cls, MemberKind kind, size_t index);
+  std::string Plain(const ClassInfo& cls, MemberKind kind, size_t index);
   Host& host_;
+  std::mutex mutex_;
   std::map<const ClassInfo*, ClassAnswers> classes_;
 };
 

@@ -118,8 +118,8 @@ Summary Summarize(const std::vector<Use>& uses) {
 }
 
 void WriteText(const AuditData& d, std::ostream& out) {
-  out << "audit of " << FileName(d.project.path) << ": items " << d.items.size() << ", classes registered by the plugin "
-      << d.classes << "\n";
+  out << "audit of " << FileName(d.project.path) << ": items " << d.items.size()
+      << ", classes registered by the plugin " << d.classes << "\n";
   ForEachItem(d, [&](const ItemCode& item, size_t from, size_t to) {
     bool any = false;
     for (size_t i = from; i < to; ++i) any = any || Listed(d.uses[i]);

@@ -1,5 +1,6 @@
 #include "host/audit/scanner.h"
 
+#include <cctype>
 #include <span>
 
 namespace qvzhost::audit {
@@ -126,11 +127,20 @@ class Scanner {
   }
   static constexpr std::string_view kHeaderTags[] = {"Class", "Module", "Interface", "WindowCode", "WebPageCode"};
 
+  // The name after "#tag" and, for "#tag Events NAME", the control's name.
+  static std::string_view Word(std::string_view& rest) {
+    size_t a = 0;
+    while (a < rest.size() && (rest[a] == ' ' || rest[a] == '\t' || rest[a] == ',')) ++a;
+    size_t b = a;
+    while (b < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[b])) || rest[b] == '_')) ++b;
+    const std::string_view w = rest.substr(a, b - a);
+    rest.remove_prefix(b);
+    return w;
+  }
+
   void Tag(std::string_view rest, uint32_t line) {
-    std::vector<Token> t;
-    TokenizeLine(rest, line, t);
-    if (t.empty() || t[0].kind != Token::Kind::Identifier) throw Error(line, "#tag without a name");
-    const std::string_view name = t[0].text;
+    const std::string_view name = Word(rest);
+    if (name.empty()) throw Error(line, "#tag without a name");
     if (name.size() > 3 && SameWord(name.substr(0, 3), "End")) {
       Close(name.substr(3), line);
       return;
@@ -155,7 +165,7 @@ class Scanner {
         block = static_cast<int>(code_.blocks.size() - 1);
       }
     }
-    if (SameWord(name, "Events")) control_ = t.size() > 1 ? std::string(t[1].text) : std::string();
+    if (SameWord(name, "Events")) control_ = std::string(Word(rest));
     tags_.push_back({name, line, OneOf(name, kBlockTags), block});
   }
 

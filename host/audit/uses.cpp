@@ -1,8 +1,10 @@
 #include "host/audit/uses.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <span>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -108,15 +110,59 @@ class Finder {
     for (const ClassInfo* c : host.Classes()) registered_.emplace(c->name, c);
   }
 
+  // The uses of each item, in the items' order: after the declarations, the items are read on a
+  // few worker threads, each with a copy of this finder (the answers book serialises the host).
   std::vector<Use> Run() {
     Declare();
-    for (const ItemCode& item : items_) Item(item);
-    return std::move(uses_);
+    std::vector<std::vector<Use>> found(items_.size());
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+      Finder own(*this);
+      for (size_t i; (i = next.fetch_add(1)) < items_.size();) {
+        own.Item(items_[i]);
+        found[i] = std::move(own.uses_);
+        own.uses_.clear();
+      }
+    };
+    const size_t threads =
+        std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 4, items_.size() / 8 + 1});
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    std::vector<Use> all;
+    for (auto& item : found) {
+      SortByLine(item);
+      for (Use& u : item) all.push_back(std::move(u));
+    }
+    return all;
+  }
+
+  // An item's properties are read before its methods; the report goes by line.
+  static void SortByLine(std::vector<Use>& uses) {
+    std::vector<uint32_t> order(uses.size());
+    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+      const Use& a = uses[x];
+      const Use& b = uses[y];
+      return a.line != b.line ? a.line < b.line : a.column < b.column;
+    });
+    std::vector<Use> sorted;
+    sorted.reserve(uses.size());
+    for (uint32_t i : order) sorted.push_back(std::move(uses[i]));
+    uses = std::move(sorted);
   }
 
  private:
   // What the project declares itself, before any code is read: subclasses, module properties.
   void Declare() {
+    DeclareNames();
+    for (const auto& m : {&registered_, &subclasses_, &globals_})
+      for (const auto& [name, cls] : *m) heads_.insert(name);
+    heads_.insert(modules_.begin(), modules_.end());
+  }
+
+  void DeclareNames() {
     NameMap<std::string> parents;
     for (const ItemCode& item : items_) {
       for (const Statement& s : item.headerLines) {
@@ -204,9 +250,8 @@ class Finder {
   }
 
   bool KnownHead(const Scope& scope, std::string_view name) const {
-    if (SameWord(name, "Me") || SameWord(name, "Self") || SameWord(name, "Super")) return true;
-    return scope.locals.count(name) || itemVars_.count(name) || globals_.count(name) || modules_.count(name) ||
-           TypeNamed(name) != nullptr;
+    if (name.size() <= 5 && (SameWord(name, "Me") || SameWord(name, "Self") || SameWord(name, "Super"))) return true;
+    return heads_.count(name) || scope.locals.count(name) || itemVars_.count(name);
   }
 
   // The name a method header declares, lower case; "" if none.
@@ -644,6 +689,7 @@ class Finder {
   const std::vector<ItemCode>& items_;
   NameMap<const ClassInfo*> registered_, subclasses_, globals_, itemVars_;
   NameSet ownConstructor_, modules_;
+  NameSet heads_;  // names a member use may start from anywhere: classes, subclasses, globals, modules
   std::vector<Use> uses_;
   mutable std::vector<Token> scratch_;
 };
@@ -683,20 +729,7 @@ std::string SuggestionFor(const std::string& f) {
 }
 
 std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items) {
-  std::vector<Use> uses = Finder(host, answers, items).Run();
-  // An item's properties are read before its methods; the report goes by line.
-  std::vector<uint32_t> order(uses.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-    const Use& a = uses[x];
-    const Use& b = uses[y];
-    if (a.item != b.item) return a.item < b.item;
-    return a.line != b.line ? a.line < b.line : a.column < b.column;
-  });
-  std::vector<Use> sorted;
-  sorted.reserve(uses.size());
-  for (uint32_t i : order) sorted.push_back(std::move(uses[i]));
-  return sorted;
+  return Finder(host, answers, items).Run();
 }
 
 }  // namespace qvzhost::audit
