@@ -38,6 +38,11 @@
 
 namespace qvzhost {
 
+namespace detail {
+class References;
+struct HostState;
+}  // namespace detail
+
 // Misuse of the simulator or bad input (unknown class or member, wrong argument, load failure).
 class HostError : public std::runtime_error {
  public:
@@ -203,7 +208,7 @@ class Ledger {
   std::string Summary() const;  // "3 created, 3 released, 0 alive, 0 errors" plus details
 
  private:
-  friend class Host;
+  friend class detail::References;
   struct Entry {
     Kind kind;
     uint64_t id;
@@ -272,6 +277,9 @@ class Host {
   Value GetProperty(const ClassInfo& owner, const PropertyInfo& property, const Value& self);
   void SetProperty(const ClassInfo& owner, const PropertyInfo& property, const Value& self, const Value& value);
   const std::vector<void*>& LastByRefSlots() const;
+  // The method record the last member call ran (the overload Call, SharedCall or New chose, a
+  // getter method, an assignRoutine's method); null after a property or constant.
+  const MethodInfo* LastMethod() const;
 
   // Host strings and objects, for tests that drive entry points directly.
   void* MakeString(std::string_view bytes, uint32_t encoding = kEncodingUTF8);
@@ -291,10 +299,8 @@ class Host {
   void ClearCallLog();
   const qvzhost::Ledger& Ledger() const;
 
-  struct Impl;
-
  private:
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<detail::HostState> impl_;
 };
 
 bool SameValue(const Value& a, const Value& b);  // same kind and the same value or reference

@@ -17,21 +17,7 @@ struct Token {
 };
 
 // A token as an error message names it; `end` names the end of the text.
-inline std::string Describe(const Token& t, const char* end) {
-  switch (t.kind) {
-    case Token::Kind::End:
-      return end;
-    case Token::Kind::Identifier:
-      return "'" + t.text + "'";
-    case Token::Kind::Literal:
-      return "'" + t.literal.spelling + "'";
-    case Token::Kind::Punct:
-      return "'" + t.text + "'";
-    case Token::Kind::Bad:
-      return t.text;
-  }
-  return "?";
-}
+std::string Describe(const Token& t, const char* end);
 
 class Lexer {
  public:

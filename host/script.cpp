@@ -256,18 +256,6 @@ struct Runner {
     for (const auto& v : values) host.Release(v);
   }
 
-  const MethodInfo* Overload(const ClassInfo& cls, const Expr& e, const std::vector<Value>& args, bool shared) {
-    // Host::Call picks the overload; here only to learn about byref parameters.
-    for (const ClassInfo* c = &cls; c != nullptr; c = c->superclass) {
-      for (const auto& m : shared ? c->sharedMethods : c->methods) {
-        if (EqualsNoCase(m.declaration.name, e.member) && m.declaration.parameters.size() >= args.size() &&
-            m.declaration.RequiredCount() <= args.size())
-          return &m;
-      }
-    }
-    return nullptr;
-  }
-
   Value EvalMember(const Expr& e) {
     auto it = vars.find(Key(e.name));
     const bool shared = it == vars.end();
@@ -281,9 +269,8 @@ struct Runner {
         const Value& self = it->second;
         if (self.IsNil()) throw HostError(e.name + " is nil");
         result = e.call ? host.Call(self, e.member, args) : host.Get(self, e.member);
-        if (e.call) UpdateByRef(*host.ClassOf(self), e, args, false);
       }
-      if (shared && e.call) UpdateByRef(host.Class(e.name), e, args, true);
+      if (e.call) UpdateByRef(e);
     } catch (...) {
       ReleaseAll(args);
       throw;
@@ -292,9 +279,10 @@ struct Runner {
     return result;
   }
 
-  // A byref argument written as a variable takes what the slot held after the call.
-  void UpdateByRef(const ClassInfo& cls, const Expr& e, const std::vector<Value>& args, bool shared) {
-    const MethodInfo* m = Overload(cls, e, args, shared);
+  // A byref argument written as a variable takes what the slot held after the call, in the
+  // overload the host reports it called.
+  void UpdateByRef(const Expr& e) {
+    const MethodInfo* m = host.LastMethod();
     if (m == nullptr) return;
     const auto& slots = host.LastByRefSlots();
     size_t k = 0;

@@ -76,6 +76,13 @@ void Clear(void*, void** slot) {
   *slot = nullptr;
 }
 
+// Two overloads of Pick with one parameter each: a number, and an object slot it clears.
+int64_t PickNumber(void*, int64_t) { return 1; }
+int64_t PickObject(void* self, void** slot) {
+  Clear(self, slot);
+  return 2;
+}
+
 void* ConvertFrom(const void* bytes, int32_t count, uint32_t encoding) {
   void* s = Entry<void* (*)(const void*, int32_t, uint32_t)>("REALBuildStringWithEncoding")(bytes, count, encoding);
   void* r = Entry<void* (*)(void*, uint32_t)>("REALConvertString")(s, 0x08000100);
@@ -132,6 +139,8 @@ uint64_t g_baseMethods[][6] = {
     {U(&ReleaseNil), 0, U("ReleaseNil"), 0x4, 0, 0},
     {U(&GetFlag), U(&SetFlag), U("Flag as boolean"), 0x308, 0, 0},
     {U(&MaybeFail), 0, U("Constructor(fail as boolean)"), 0x84, 0, 0},
+    {U(&PickNumber), 0, U("Pick(n as Integer) as Integer"), 0x4, 0, 0},
+    {U(&PickObject), 0, U("Pick(byref o as FixtureBase) as Integer"), 0x4, 0, 0},
 };
 uint64_t g_events[1][4] = {{U("Fired(x as Int64) as boolean"), 0, 0, 0}};
 uint64_t g_constants[2][5] = {{U("kAnswer=42"), 0, 0, 0, 0}, {U("kName = \"base\""), 0, 0, 0, 0}};

@@ -4,8 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <set>
+#include <sstream>
 
+#include "host/entry_list.h"
 #include "host/record_layout.h"
+#include "host/script.h"
 #include "tests/support/environment.h"
 
 namespace qvzhost {
@@ -243,6 +247,45 @@ TEST_F(FixtureHost, ByRefSlotHoldsAReferenceThePluginMayClear) {
   EXPECT_TRUE(host.Ledger().Balanced()) << host.Ledger().Summary();
 }
 
+// The host names the overload it ran; a script's byref variable follows that overload's slot.
+TEST_F(FixtureHost, ReportsTheOverloadItCalled) {
+  Host host;
+  host.Load(QVZ_FIXTURE_PLUGIN);
+  Value obj = host.NewBare("FixtureBase");
+  Value other = host.NewBare("FixtureBase");
+  struct Case {
+    std::vector<Value> args;
+    int64_t result;
+    const char* declaration;
+  };
+  const Case cases[] = {
+      {{Value::Integer(5)}, 1, "Pick(n as Integer) as Integer"},
+      {{other}, 2, "Pick(byref o as FixtureBase) as Integer"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host.Call(obj, "Pick", c.args).integer, c.result);
+    ASSERT_NE(host.LastMethod(), nullptr);
+    EXPECT_EQ(host.LastMethod()->text, c.declaration);
+  }
+  host.Get(obj, "Handle");
+  EXPECT_EQ(host.LastMethod(), nullptr);
+  Value made = host.New("FixtureBase", {Value::Boolean(false)});
+  EXPECT_FALSE(made.IsNil());
+  ASSERT_NE(host.LastMethod(), nullptr);
+  EXPECT_EQ(host.LastMethod()->text, "Constructor(fail as boolean)");
+  host.Release(made);
+  host.Release(other);
+  host.Release(obj);
+
+  host.TakeEvents();
+  auto script = ParseScript("o = new FixtureBase(false)\np = new FixtureBase(false)\nn = p.Pick(o)\nx = o\n");
+  ASSERT_FALSE(script.error) << *script.error;
+  std::ostringstream out;
+  EXPECT_FALSE(RunScript(host, script.statements, out));
+  EXPECT_NE(out.str().find("= n: Integer 2\n> x = o\n= x: nil\n"), std::string::npos) << out.str();
+  EXPECT_TRUE(host.Ledger().Balanced()) << host.Ledger().Summary();
+}
+
 TEST_F(FixtureHost, ConvertsUnicodeAndReplacesMalformedUnits) {
   Host host;
   host.Load(QVZ_FIXTURE_PLUGIN);
@@ -273,6 +316,20 @@ TEST_F(FixtureHost, FailingStringBuildsAndMissingEntries) {
   EXPECT_EQ(Host::Resolve("PluginRegisterClass"), nullptr);
   EXPECT_NE(Host::Resolve("REALUnlockString"), nullptr);
   EXPECT_EQ(Host::Resolve("NoSuchEntry"), nullptr);
+}
+
+// Each of the thirteen entries of the host-side list is served, by a routine of its own.
+TEST_F(FixtureHost, ServesEveryListedEntry) {
+  Host host;
+  host.Load(QVZ_FIXTURE_PLUGIN);
+  ASSERT_EQ(kEntryCount, 13u);
+  std::set<void*> addresses;
+  for (const char* name : kEntryNames) {
+    void* address = Host::Resolve(name);
+    EXPECT_NE(address, nullptr) << name;
+    addresses.insert(address);
+  }
+  EXPECT_EQ(addresses.size(), kEntryCount);
 }
 
 TEST_F(FixtureHost, NoVersionHostOffersNoVersionEntry) {

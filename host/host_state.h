@@ -1,0 +1,69 @@
+// The simulator's state behind Host, shared by its units: the entry points, registration,
+// marshalling and member calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "host/host.h"
+#include "host/library_loader.h"
+#include "host/references.h"
+#include "host/registration.h"
+#include "host/trace_capture.h"
+
+namespace qvzhost::detail {
+
+struct HostState {
+  HostOptions options;
+  std::unique_ptr<LoadedLibrary> library;
+  bool attached = false;  // serving plugin code linked into this process
+  std::map<std::string, size_t, std::less<>> resolveCounts;
+  TraceCapture capture;
+  Registry registry;
+  References refs;
+  std::vector<HostEvent> events;
+  std::vector<EntryCall> callLog;
+  std::vector<void*> pendingRaises;  // raised during the call in progress, each with a host reference
+  std::vector<void*> lastByRef;      // what the byref slots of the last call held afterwards
+  const MethodInfo* lastMethod = nullptr;
+  int64_t stringBuilds = 0;
+  int64_t delivered = 0;  // exceptions delivered so far
+  int pluginDepth = 0;
+
+  void Log(std::string entry, std::string detail) { callLog.push_back({std::move(entry), std::move(detail)}); }
+
+  // Runs `f` as a call into the plugin: its trace lines are captured, and once the outermost
+  // call returns the exceptions it raised are delivered.
+  template <typename F>
+  void IntoPlugin(F&& f) {
+    capture.Begin();
+    ++pluginDepth;
+    f();
+    --pluginDepth;
+    for (auto& line : capture.End()) events.push_back({HostEvent::Kind::Trace, std::move(line), {}});
+    if (pluginDepth == 0) DeliverExceptions();
+  }
+  void DeliverExceptions();
+
+  // An object of a host class or a registered class (whose constructor routines run, root first);
+  // null for a class this host does not know.
+  void* MakeObject(std::string_view className);
+  void* NewInstance(const ClassInfo& cls);
+  // Drops one reference; the last runs the destructor routines (the class's first) and releases
+  // what the object held.
+  void ReleaseObject(void* object, const char* entry);
+  void ReleaseString(void* string, const char* entry) { refs.Release(Ledger::Kind::String, string, entry); }
+  std::string ObjectName(const void* object) const { return refs.Name(Ledger::Kind::Object, object); }
+  std::string StringName(const void* string) const { return refs.Name(Ledger::Kind::String, string); }
+};
+
+// The host whose entry points the plugin reaches: the one loaded or attached last.
+extern HostState* g_current;
+
+}  // namespace qvzhost::detail

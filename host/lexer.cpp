@@ -1,0 +1,156 @@
+#include "host/lexer.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace qvzhost::lex {
+
+std::string Describe(const Token& t, const char* end) {
+  switch (t.kind) {
+    case Token::Kind::End:
+      return end;
+    case Token::Kind::Identifier:
+      return "'" + t.text + "'";
+    case Token::Kind::Literal:
+      return "'" + t.literal.spelling + "'";
+    case Token::Kind::Punct:
+      return "'" + t.text + "'";
+    case Token::Kind::Bad:
+      return t.text;
+  }
+  return "?";
+}
+
+Token Lexer::Next() {
+  while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r')) ++pos_;
+  Token t;
+  if (pos_ >= text_.size()) return t;
+  const size_t start = pos_;
+  const auto c = static_cast<unsigned char>(text_[pos_]);
+  if (std::isalpha(c) || c == '_') {
+    while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_')) ++pos_;
+    std::string word(text_.substr(start, pos_ - start));
+    if (EqualsNoCase(word, "nil") || EqualsNoCase(word, "true") || EqualsNoCase(word, "false")) {
+      t.kind = Token::Kind::Literal;
+      t.literal.spelling = word;
+      if (EqualsNoCase(word, "nil")) {
+        t.literal.kind = Literal::Kind::Nil;
+      } else {
+        t.literal.kind = Literal::Kind::Boolean;
+        t.literal.boolean = EqualsNoCase(word, "true");
+      }
+      return t;
+    }
+    t.kind = Token::Kind::Identifier;
+    t.text = std::move(word);
+    return t;
+  }
+  if (c == '"') {
+    std::string value;
+    ++pos_;
+    for (;;) {
+      if (pos_ >= text_.size()) {
+        t.kind = Token::Kind::Bad;
+        t.text = "unterminated text literal";
+        return t;
+      }
+      if (text_[pos_] == '"') {
+        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '"') {
+          value += '"';
+          pos_ += 2;
+          continue;
+        }
+        ++pos_;
+        break;
+      }
+      value += text_[pos_++];
+    }
+    t.kind = Token::Kind::Literal;
+    t.literal.kind = Literal::Kind::String;
+    t.literal.text = std::move(value);
+    t.literal.spelling = std::string(text_.substr(start, pos_ - start));
+    return t;
+  }
+  const bool sign =
+      (c == '-' || c == '+') && pos_ + 1 < text_.size() &&
+      (std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])) || text_[pos_ + 1] == '&' || text_[pos_ + 1] == '.');
+  if (std::isdigit(c) || sign || c == '&' ||
+      (c == '.' && pos_ + 1 < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])))) {
+    bool negative = false;
+    if (sign) {
+      negative = c == '-';
+      ++pos_;
+    }
+    t.kind = Token::Kind::Literal;
+    if (pos_ < text_.size() && text_[pos_] == '&') {
+      ++pos_;
+      if (pos_ >= text_.size() || (text_[pos_] != 'h' && text_[pos_] != 'H')) {
+        t.kind = Token::Kind::Bad;
+        t.text = "bad number";
+        return t;
+      }
+      ++pos_;
+      const size_t digits = pos_;
+      while (pos_ < text_.size() && std::isxdigit(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+      uint64_t v = 0;
+      auto r = std::from_chars(text_.data() + digits, text_.data() + pos_, v, 16);
+      if (digits == pos_ || r.ec != std::errc()) {
+        t.kind = Token::Kind::Bad;
+        t.text = "bad hexadecimal number";
+        return t;
+      }
+      t.literal.kind = Literal::Kind::Integer;
+      t.literal.integer = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    } else {
+      const size_t digits = pos_;
+      bool real = false;
+      while (pos_ < text_.size()) {
+        char d = text_[pos_];
+        if (std::isdigit(static_cast<unsigned char>(d))) {
+          ++pos_;
+        } else if (d == '.' && !real) {
+          real = true;
+          ++pos_;
+        } else if ((d == 'e' || d == 'E') && pos_ + 1 < text_.size()) {
+          real = true;
+          ++pos_;
+          if (text_[pos_] == '-' || text_[pos_] == '+') ++pos_;
+        } else {
+          break;
+        }
+      }
+      std::string number(text_.substr(digits, pos_ - digits));
+      if (real) {
+        char* end = nullptr;
+        double v = std::strtod(number.c_str(), &end);
+        if (end == nullptr || *end != '\0' || !std::isfinite(v)) {
+          t.kind = Token::Kind::Bad;
+          t.text = "bad number";
+          return t;
+        }
+        t.literal.kind = Literal::Kind::Double;
+        t.literal.real = negative ? -v : v;
+      } else {
+        uint64_t v = 0;
+        auto r = std::from_chars(number.data(), number.data() + number.size(), v);
+        if (r.ec != std::errc() || v > (negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull)) {
+          t.kind = Token::Kind::Bad;
+          t.text = "integer out of range";
+          return t;
+        }
+        t.literal.kind = Literal::Kind::Integer;
+        t.literal.integer = negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
+      }
+    }
+    t.literal.spelling = std::string(text_.substr(start, pos_ - start));
+    return t;
+  }
+  ++pos_;
+  t.kind = Token::Kind::Punct;
+  t.text = std::string(1, static_cast<char>(c));
+  return t;
+}
+
+}  // namespace qvzhost::lex
