@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "host/entry_list.h"
+
 namespace qvzbench {
 
 double AnsweredHostVersion = 2021.03;
@@ -26,30 +28,20 @@ void* REALBuildString(const void*, std::int32_t) { return DummyString; }
 void* REALConvertString(void*, std::uint32_t) { return DummyString; }
 void REALSetStringEncoding(void*, std::uint32_t) {}
 
-struct Entry {
-  const char* name;
-  void* address;
-};
-
-template <typename F>
-void* Address(F* function) {
-  return reinterpret_cast<void*>(function);
-}
-
-const Entry Entries[] = {
-    {"PluginRegisterClass", Address(PluginRegisterClass)},
-    {"REALGetRBVersion", Address(REALGetRBVersion)},
-    {"RegisterPluginVersion", Address(RegisterPluginVersion)},
-    {"PluginNewInstance", Address(entry::PluginNewInstance)},
-    {"REALBuildStringWithEncoding", Address(entry::REALBuildStringWithEncoding)},
-    {"REALSetPropValueString", Address(entry::REALSetPropValueString)},
-    {"REALSetPropValueInteger", Address(entry::REALSetPropValueInteger)},
-    {"RuntimeRaiseException", Address(entry::RuntimeRaiseException)},
-    {"REALUnlockObject", Address(entry::REALUnlockObject)},
-    {"REALUnlockString", Address(entry::REALUnlockString)},
-    {"REALBuildString", Address(REALBuildString)},
-    {"REALConvertString", Address(REALConvertString)},
-    {"REALSetStringEncoding", Address(REALSetStringEncoding)},
+constexpr qvzhost::EntryTable kEntries = {
+    .REALGetRBVersion = REALGetRBVersion,
+    .RegisterPluginVersion = RegisterPluginVersion,
+    .PluginRegisterClass = PluginRegisterClass,
+    .PluginNewInstance = entry::PluginNewInstance,
+    .REALSetPropValueString = entry::REALSetPropValueString,
+    .REALSetPropValueInteger = entry::REALSetPropValueInteger,
+    .RuntimeRaiseException = entry::RuntimeRaiseException,
+    .REALBuildString = REALBuildString,
+    .REALBuildStringWithEncoding = entry::REALBuildStringWithEncoding,
+    .REALConvertString = REALConvertString,
+    .REALSetStringEncoding = REALSetStringEncoding,
+    .REALUnlockObject = entry::REALUnlockObject,
+    .REALUnlockString = entry::REALUnlockString,
 };
 
 [[noreturn]] void Fail(const char* what, const char* detail) {
@@ -72,12 +64,7 @@ void* FindIn(void* list, std::int64_t count, std::size_t size, std::size_t textO
 
 }  // namespace
 
-void* Resolve(const char* name) {
-  for (const Entry& e : Entries) {
-    if (std::strcmp(e.name, name) == 0) return e.address;
-  }
-  return nullptr;
-}
+void* Resolve(const char* name) { return qvzhost::FindEntry(kEntries, name); }
 
 namespace entry {
 void* PluginNewInstance(const char*) { return DummyObject; }

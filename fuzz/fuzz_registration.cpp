@@ -16,16 +16,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/entry_list.h"
 #include "host/host.h"
 
 namespace {
-
-constexpr const char* kEntries[] = {
-    "REALGetRBVersion",        "RegisterPluginVersion",  "PluginRegisterClass",   "PluginNewInstance",
-    "REALSetPropValueString",  "REALSetPropValueInteger", "RuntimeRaiseException", "REALBuildString",
-    "REALBuildStringWithEncoding", "REALConvertString",  "REALSetStringEncoding", "REALUnlockObject",
-    "REALUnlockString",
-};
 
 constexpr double kVersions[] = {0.0,     2009.0,  2010.028, 2010.029, 2011.99, 2012.0,  2012.99, 2013.0,
                                 2013.02, 2013.03, 2013.04,  2015.0,   2019.01, 2019.02, 2020.01, 2020.02,
@@ -63,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       options.hostVersion = in.PickValueInArray(kVersions);
   }
   const std::uint32_t missing = in.ConsumeIntegral<std::uint32_t>();
-  for (std::size_t i = 0; i < std::size(kEntries); ++i) {
-    if ((missing >> i & 1) != 0) options.missingEntries.insert(kEntries[i]);
+  for (std::size_t i = 0; i < qvzhost::kEntryCount; ++i) {
+    if ((missing >> i & 1) != 0) options.missingEntries.insert(qvzhost::kEntryNames[i]);
   }
   const bool debug = in.ConsumeBool();
   if (debug) {

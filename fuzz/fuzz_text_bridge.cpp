@@ -33,11 +33,12 @@
 #include "bridge/platform.h"
 #include "bridge/host_version.h"
 #include "bridge/text_bridge.h"
+#include "host/entry_list.h"
 #include "host/text_encoding.h"
 
 namespace {
 
-using qvz::HostEntry;
+using HostEntry = qvzhost::Entry;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "fuzz_text_bridge: %s\n", what.c_str());
@@ -208,27 +209,23 @@ void EntryUnlockString(void* text) {
   --g_host->LiveString(text, "REALUnlockString").references;
 }
 
+// The start-up and registration entries play no part here.
+constexpr qvzhost::EntryTable kEntries = {
+    .PluginNewInstance = &EntryNewInstance,
+    .REALSetPropValueString = &EntrySetPropString,
+    .REALSetPropValueInteger = &EntrySetPropInteger,
+    .RuntimeRaiseException = &EntryRaise,
+    .REALBuildString = &EntryBuildString,
+    .REALBuildStringWithEncoding = &EntryBuildStringWithEncoding,
+    .REALConvertString = &EntryConvertString,
+    .REALSetStringEncoding = &EntrySetStringEncoding,
+    .REALUnlockObject = &EntryUnlockObject,
+    .REALUnlockString = &EntryUnlockString,
+};
+
 void* Resolve(const char* name) {
-  struct Entry {
-    HostEntry entry;
-    void* address;
-  };
-  static const Entry kEntries[] = {
-      {HostEntry::PluginNewInstance, reinterpret_cast<void*>(&EntryNewInstance)},
-      {HostEntry::REALSetPropValueString, reinterpret_cast<void*>(&EntrySetPropString)},
-      {HostEntry::REALSetPropValueInteger, reinterpret_cast<void*>(&EntrySetPropInteger)},
-      {HostEntry::RuntimeRaiseException, reinterpret_cast<void*>(&EntryRaise)},
-      {HostEntry::REALBuildString, reinterpret_cast<void*>(&EntryBuildString)},
-      {HostEntry::REALBuildStringWithEncoding, reinterpret_cast<void*>(&EntryBuildStringWithEncoding)},
-      {HostEntry::REALConvertString, reinterpret_cast<void*>(&EntryConvertString)},
-      {HostEntry::REALSetStringEncoding, reinterpret_cast<void*>(&EntrySetStringEncoding)},
-      {HostEntry::REALUnlockObject, reinterpret_cast<void*>(&EntryUnlockObject)},
-      {HostEntry::REALUnlockString, reinterpret_cast<void*>(&EntryUnlockString)},
-  };
-  for (const Entry& e : kEntries) {
-    if (std::strcmp(qvz::HostEntryName(e.entry), name) == 0) return g_host->Missing(e.entry) ? nullptr : e.address;
-  }
-  return nullptr;  // start-up and registration entries play no part here
+  const std::optional<HostEntry> entry = qvzhost::EntryNamed(name);
+  return entry && g_host->Missing(*entry) ? nullptr : qvzhost::FindEntry(kEntries, name);
 }
 
 // The scratch allocation, failing on demand; every block handed out must come back.

@@ -14,6 +14,7 @@
 #include "bridge/host_api.h"
 #include "bridge/host_version.h"
 #include "bridge/text_bridge.h"
+#include "host/entry_list.h"
 #include "host/text_encoding.h"
 #include "tests/allocation/counting_allocator.h"
 
@@ -71,30 +72,23 @@ void* Convert(void*, std::uint32_t) { return DummyString; }
 void SetEncoding(void*, std::uint32_t encoding) { Host.builtEncoding = encoding; }
 void Unlock(void*) {}
 
-template <typename F>
-void* Address(F* function) {
-  return reinterpret_cast<void*>(function);
-}
+constexpr qvzhost::EntryTable kEntries = {
+    .REALGetRBVersion = GetVersion,
+    .RegisterPluginVersion = RegisterVersion,
+    .PluginRegisterClass = RegisterClass,
+    .PluginNewInstance = NewInstance,
+    .REALSetPropValueString = SetString,
+    .REALSetPropValueInteger = SetInteger,
+    .RuntimeRaiseException = Raise,
+    .REALBuildString = BuildString,
+    .REALBuildStringWithEncoding = BuildWithEncoding,
+    .REALConvertString = Convert,
+    .REALSetStringEncoding = SetEncoding,
+    .REALUnlockObject = Unlock,
+    .REALUnlockString = Unlock,
+};
 
-void* Resolve(const char* name) {
-  struct Entry {
-    const char* name;
-    void* address;
-  };
-  static const Entry entries[] = {
-      {"REALGetRBVersion", Address(GetVersion)},         {"RegisterPluginVersion", Address(RegisterVersion)},
-      {"PluginRegisterClass", Address(RegisterClass)},   {"PluginNewInstance", Address(NewInstance)},
-      {"REALSetPropValueString", Address(SetString)},    {"REALSetPropValueInteger", Address(SetInteger)},
-      {"RuntimeRaiseException", Address(Raise)},         {"REALBuildString", Address(BuildString)},
-      {"REALBuildStringWithEncoding", Address(BuildWithEncoding)}, {"REALConvertString", Address(Convert)},
-      {"REALSetStringEncoding", Address(SetEncoding)},   {"REALUnlockObject", Address(Unlock)},
-      {"REALUnlockString", Address(Unlock)},
-  };
-  for (const Entry& e : entries) {
-    if (std::strcmp(e.name, name) == 0) return e.address;
-  }
-  return nullptr;
-}
+void* Resolve(const char* name) { return qvzhost::FindEntry(kEntries, name); }
 
 template <typename T>
 T Field(const void* record, std::size_t offset) {

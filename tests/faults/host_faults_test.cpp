@@ -30,6 +30,7 @@
 #include "bridge/host_version.h"
 #include "bridge/platform.h"
 #include "bridge/text_bridge.h"
+#include "host/entry_list.h"
 #include "host/host.h"
 #include "plugin/plugin_main.h"
 #include "tests/support/environment.h"
@@ -81,13 +82,6 @@ using qvzhost::Host;
 using qvzhost::HostOptions;
 using qvzhost::Value;
 
-constexpr const char* kEntries[] = {
-    "REALGetRBVersion",      "RegisterPluginVersion",  "PluginRegisterClass",
-    "PluginNewInstance",     "REALSetPropValueString", "REALSetPropValueInteger",
-    "RuntimeRaiseException", "REALBuildString",        "REALBuildStringWithEncoding",
-    "REALConvertString",     "REALSetStringEncoding",  "REALUnlockObject",
-    "REALUnlockString",
-};
 constexpr const char* kExceptionClasses[] = {"RuntimeException",     "OutOfMemoryException",
                                              "OutOfBoundsException", "IllegalCastException",
                                              "NilObjectException",   "UnsupportedOperationException"};
@@ -320,7 +314,7 @@ class HostFaults : public ::testing::TestWithParam<double> {};
 
 TEST_P(HostFaults, EveryCellDegradesQuietlyAndReleasesWhatItCan) {
   std::vector<std::optional<std::string>> entries{std::nullopt};
-  for (const char* e : kEntries) entries.emplace_back(e);
+  for (const char* e : qvzhost::kEntryNames) entries.emplace_back(e);
   std::vector<std::optional<std::string>> classes{std::nullopt};
   for (const char* c : kExceptionClasses) classes.emplace_back(c);
 

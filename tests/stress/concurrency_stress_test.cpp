@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bridge/class_records.h"
+#include "host/entry_list.h"
 #include "host/library_loader.h"
 #include "host/trace_capture.h"
 #include "tests/support/environment.h"
@@ -123,7 +124,8 @@ double GetVersion() { return StressHostVersion; }
 std::mutex ClassesMutex;
 std::vector<ClassDefinition*> RegisteredClasses;
 void RegisterPluginVersion(std::int32_t) {}
-void RegisterClass(ClassDefinition* definition) {
+void RegisterClass(void* record) {
+  auto* definition = static_cast<ClassDefinition*>(record);
   std::lock_guard lock(ClassesMutex);
   // A root class's InstanceData follows the header; a subclass's follows its parent's.
   std::int64_t offset = kInstanceHeader;
@@ -186,25 +188,23 @@ void SetStringEncoding(void* text, std::uint32_t) { Live(text, true, "REALSetStr
 void UnlockObject(void* object) { ReleaseRef(object, false, "REALUnlockObject"); }
 void UnlockString(void* text) { ReleaseRef(text, true, "REALUnlockString"); }
 
-void* Resolve(const char* name) {
-  static const std::map<std::string, void*, std::less<>> kEntries = {
-      {"REALGetRBVersion", reinterpret_cast<void*>(&GetVersion)},
-      {"RegisterPluginVersion", reinterpret_cast<void*>(&RegisterPluginVersion)},
-      {"PluginRegisterClass", reinterpret_cast<void*>(&RegisterClass)},
-      {"PluginNewInstance", reinterpret_cast<void*>(&NewInstance)},
-      {"REALSetPropValueString", reinterpret_cast<void*>(&SetPropString)},
-      {"REALSetPropValueInteger", reinterpret_cast<void*>(&SetPropInteger)},
-      {"RuntimeRaiseException", reinterpret_cast<void*>(&Raise)},
-      {"REALBuildString", reinterpret_cast<void*>(&BuildString)},
-      {"REALBuildStringWithEncoding", reinterpret_cast<void*>(&BuildStringWithEncoding)},
-      {"REALConvertString", reinterpret_cast<void*>(&ConvertString)},
-      {"REALSetStringEncoding", reinterpret_cast<void*>(&SetStringEncoding)},
-      {"REALUnlockObject", reinterpret_cast<void*>(&UnlockObject)},
-      {"REALUnlockString", reinterpret_cast<void*>(&UnlockString)},
-  };
-  auto it = kEntries.find(std::string_view(name));
-  return it == kEntries.end() ? nullptr : it->second;
-}
+constexpr qvzhost::EntryTable kEntries = {
+    .REALGetRBVersion = GetVersion,
+    .RegisterPluginVersion = RegisterPluginVersion,
+    .PluginRegisterClass = RegisterClass,
+    .PluginNewInstance = NewInstance,
+    .REALSetPropValueString = SetPropString,
+    .REALSetPropValueInteger = SetPropInteger,
+    .RuntimeRaiseException = Raise,
+    .REALBuildString = BuildString,
+    .REALBuildStringWithEncoding = BuildStringWithEncoding,
+    .REALConvertString = ConvertString,
+    .REALSetStringEncoding = SetStringEncoding,
+    .REALUnlockObject = UnlockObject,
+    .REALUnlockString = UnlockString,
+};
+
+void* Resolve(const char* name) { return qvzhost::FindEntry(kEntries, name); }
 
 // ------------------------------------------------------------------------------------------
 // Calling routines. Every routine is called as a C function of six pointer-sized integers; the
