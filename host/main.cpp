@@ -69,6 +69,10 @@ int Audit(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << kUsage << "\n" << qvzhost::audit::kAuditHelp;
+    return 0;
+  }
   if (!args.empty() && args[0] == "audit") return Audit(args);
   if (args.size() < 2 || (args[0] != "catalogue" && args[0] != "run")) {
     std::cerr << kUsage;
