@@ -21,7 +21,7 @@ void* AllocateAligned(size_t bytes) { return std::aligned_alloc(16, bytes); }
 void FreeAligned(void* memory) { std::free(memory); }
 #endif
 
-constexpr uint64_t kObjectMagic = 0x544345424F5A5651ull;  // "QVZOBJECT"
+constexpr uint64_t kObjectMagic = 0x544345424F5A5651ull;  // "QVZOBECT"
 
 struct KindWords {
   const char* word;   // "string"
