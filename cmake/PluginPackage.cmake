@@ -1,18 +1,22 @@
 # The Xojo plugin package, QVZURLLoading.xojo_plugin in the build folder: a zip archive of
-# QVZURLLoading/ holding both binaries and the Help page for Xojo users (plugin-host --format help-page).
-# Made by the Linux build from its own .so and the DLL of the windows-release build:
+# QVZURLLoading/ holding the three binaries and the Help page for Xojo users (plugin-host
+# --format help-page). Made by the native Linux build from its own .so, the DLL of the
+# windows-release build and the .so of the arm64 build:
 #
-#   cmake --build --preset windows-release && cmake --build --preset ci --target package_plugin
+#   cmake --build --preset windows-release && cmake --build --preset arm64 &&
+#   cmake --build --preset ci --target package_plugin
 include_guard(GLOBAL)
 
-if(NOT WIN32)
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   set(QVZ_WINDOWS_DLL "${PROJECT_SOURCE_DIR}/build/windows-release/QVZURLLoading.dll"
       CACHE FILEPATH "The Windows DLL the plugin package ships (from the windows-release preset)")
+  set(QVZ_ARM64_SO "${PROJECT_SOURCE_DIR}/build/arm64/QVZURLLoading.so"
+      CACHE FILEPATH "The Linux arm64 library the plugin package ships (from the arm64 preset)")
   set(QVZ_PLUGIN_PACKAGE "${CMAKE_BINARY_DIR}/QVZURLLoading.xojo_plugin")
-  # Always made afresh: the DLL comes from another build folder this one cannot track.
+  # Always made afresh: the DLL and the arm64 library come from build folders this one cannot track.
   add_custom_target(package_plugin
     COMMAND ${CMAKE_COMMAND}
-            -DDLL=${QVZ_WINDOWS_DLL} -DSO=$<TARGET_FILE:QVZURLLoading> -DHOST=$<TARGET_FILE:plugin-host>
+            -DDLL=${QVZ_WINDOWS_DLL} -DARM64_SO=${QVZ_ARM64_SO} -DSO=$<TARGET_FILE:QVZURLLoading> -DHOST=$<TARGET_FILE:plugin-host>
             -DOUTPUT=${QVZ_PLUGIN_PACKAGE} -DSTAGING=${CMAKE_BINARY_DIR}/package
             -P ${CMAKE_CURRENT_LIST_DIR}/package_plugin.cmake
     DEPENDS QVZURLLoading plugin-host

@@ -30,6 +30,7 @@ size_line() {
     cp "$file" "$stripped"
     case "$file" in
       *.dll) x86_64-w64-mingw32-strip "$stripped" 2>/dev/null || strip "$stripped" ;;
+      */arm64/*) aarch64-linux-gnu-strip "$stripped" ;;
       *) strip "$stripped" ;;
     esac
     bytes="$(stat -c %s "$stripped")"
@@ -46,6 +47,7 @@ sizes="$(
   echo '|---|---:|---:|:---:|'
   size_line 'Linux QVZURLLoading.so' "$build/QVZURLLoading.so"
   size_line 'Windows QVZURLLoading.dll' "$root/build/windows-release/QVZURLLoading.dll"
+  size_line 'Linux arm64 QVZURLLoading.so' "$root/build/arm64/QVZURLLoading.so"
 )"
 echo
 echo "$sizes"

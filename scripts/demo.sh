@@ -4,27 +4,30 @@
 #
 #   scripts/demo.sh            # Linux
 #   scripts/demo.sh windows    # the DLL under Wine
+#   scripts/demo.sh arm64      # the Linux arm64 library under qemu-user
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 target="${1:-linux}"
 packages=(cmake make g++ libgtest-dev binutils)
-[[ "$target" == windows ]] && packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest)
+case "$target" in
+  linux) preset=release run=() plugin=QVZURLLoading.so host=host/plugin-host ;;
+  windows)
+    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest)
+    preset=windows-release run=(bash scripts/wine-run) plugin=QVZURLLoading.dll host=host/plugin-host.exe
+    ;;
+  arm64)
+    packages+=(g++-aarch64-linux-gnu qemu-user googletest)
+    preset=arm64 run=(qemu-aarch64 -L /usr/aarch64-linux-gnu) plugin=QVZURLLoading.so host=host/plugin-host
+    ;;
+  *) echo "usage: demo.sh [linux|windows|arm64]" >&2; exit 2 ;;
+esac
 bash scripts/ensure-packages.sh "${packages[@]}"
 
-if [[ "$target" == windows ]]; then
-  preset=windows-release
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j"$(nproc)" --target QVZURLLoading plugin-host
-  run=(bash scripts/wine-run "build/$preset/host/plugin-host.exe")
-  plugin="build/$preset/QVZURLLoading.dll"
-else
-  preset=release
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j"$(nproc)" --target QVZURLLoading plugin-host
-  run=("build/$preset/host/plugin-host")
-  plugin="build/$preset/QVZURLLoading.so"
-fi
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j"$(nproc)" --target QVZURLLoading plugin-host
+run+=("build/$preset/$host")
+plugin="build/$preset/$plugin"
 
 echo "== plugin-host run $plugin"
 "${run[@]}" run "$plugin"

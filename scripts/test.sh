@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: Linux (warnings are errors), Windows under
-# Wine (the debug build and the shipped release DLL), the Xojo plugin package
-# made from both and opened again, the IDE Help page in headless Chromium, AddressSanitizer with
+# Wine (the debug build and the shipped release DLL), Linux arm64 under
+# qemu-user, the Xojo plugin package made from the three and opened again, the
+# IDE Help page in headless Chromium, AddressSanitizer with
 # UndefinedBehaviorSanitizer, ThreadSanitizer, valgrind memcheck and a bounded
 # fuzzing run. Installs what is missing (as root) first.
 #
 #   scripts/test.sh                  # every stage
-#   QVZ_STAGES="linux windows package" scripts/test.sh
+#   QVZ_STAGES="linux windows arm64 package" scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${QVZ_STAGES:-linux windows package help sanitizers fuzz}"
+stages="${QVZ_STAGES:-linux windows arm64 package help sanitizers fuzz}"
 jobs="$(nproc)"
 
 packages=(cmake make g++ libgtest-dev googletest binutils nlohmann-json3-dev)
 for stage in $stages; do
   case "$stage" in
-    windows | package) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64) ;;
+    arm64) packages+=(g++-aarch64-linux-gnu qemu-user) ;;
+    package) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 g++-aarch64-linux-gnu qemu-user) ;;
     help) packages+=(chromium) ;;
     sanitizers) packages+=(clang-14 libclang-rt-14-dev valgrind) ;;
     fuzz) packages+=(clang-14 libclang-rt-14-dev libicu-dev) ;;
@@ -43,11 +46,14 @@ run_preset() {
 export -f record_ctest
 export summary
 
-# The package of the ci build's .so and the windows-release DLL; both are built
-# here when an earlier stage has not, and the package test must run, not skip.
+# The package of the ci build's .so, the windows-release DLL and the arm64 .so;
+# each is built here when an earlier stage has not, and the package test must
+# run, not skip.
 package() {
   cmake --preset windows-release >/dev/null
   cmake --build --preset windows-release -j"$jobs" --target QVZURLLoading
+  cmake --preset arm64 >/dev/null
+  cmake --build --preset arm64 -j"$jobs" --target QVZURLLoading
   cmake --preset ci >/dev/null
   cmake --build --preset ci -j"$jobs"
   echo "== package: build and test"
@@ -82,6 +88,7 @@ for stage in $stages; do
   case "$stage" in
     linux) run_preset ci ;;
     windows) run_preset windows && run_preset windows-release ;;
+    arm64) run_preset arm64 ;;
     package) package ;;
     help) help_page ;;
     sanitizers) bash scripts/sanitize.sh | record_ctest ;;

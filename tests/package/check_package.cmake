@@ -1,13 +1,20 @@
 # Builds the plugin package and checks it: a zip archive of exactly the expected entries, the
-# DLL and .so inside byte for byte the tested ones, the help page what plugin-host makes now.
+# DLL and both .so inside byte for byte the tested ones and each for its machine, the help page
+# what plugin-host makes now.
 #
-#   cmake -DBUILD_DIR=... -DPACKAGE=... -DDLL=... -DSO=... -DHOST=... -DWORK=folder -P check_package.cmake
+#   cmake -DBUILD_DIR=... -DPACKAGE=... -DDLL=... -DSO=... -DARM64_SO=... -DHOST=... -DWORK=folder
+#         -P check_package.cmake
 #
-# Without the Windows DLL it prints "skipped: ..." (the test counts as skipped).
+# Without the Windows DLL or the arm64 library it prints "skipped: ..." (the test counts as skipped).
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT EXISTS "${DLL}")
   message("skipped: no Windows DLL at ${DLL}; build the windows-release preset "
+          "(scripts/test.sh does) to make and check the package")
+  return()
+endif()
+if(NOT EXISTS "${ARM64_SO}")
+  message("skipped: no Linux arm64 library at ${ARM64_SO}; build the arm64 preset "
           "(scripts/test.sh does) to make and check the package")
   return()
 endif()
@@ -32,6 +39,8 @@ endif()
 set(expected
   "QVZURLLoading/"
   "QVZURLLoading/Build Resources/"
+  "QVZURLLoading/Build Resources/Linux arm64/"
+  "QVZURLLoading/Build Resources/Linux arm64/QVZURLLoading.so"
   "QVZURLLoading/Build Resources/Linux x86-64/"
   "QVZURLLoading/Build Resources/Linux x86-64/QVZURLLoading.so"
   "QVZURLLoading/Build Resources/Windows x86-64/"
@@ -71,11 +80,48 @@ if(NOT unpacked STREQUAL expected_tree)
 endif()
 
 set(root "${WORK}/QVZURLLoading")
-foreach(pair "${DLL}|Build Resources/Windows x86-64/QVZURLLoading.dll"
-             "${SO}|Build Resources/Linux x86-64/QVZURLLoading.so")
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 tested)
-  list(GET pair 1 inside)
+# The machine a binary is for, read from its header: "PE x86-64" for a PE image whose machine
+# is 0x8664, "ELF x86-64" or "ELF AArch64" for a 64-bit little-endian ELF shared object
+# (e_type 3) whose e_machine is 0x3e or 0xb7; anything else is described by its first bytes.
+function(binary_machine file out)
+  file(READ "${file}" start LIMIT 64 HEX)
+  string(SUBSTRING "${start}" 0 14 ident)
+  if(ident STREQUAL "7f454c46020101")
+    string(SUBSTRING "${start}" 32 8 type_machine)
+    if(type_machine STREQUAL "03003e00")
+      set(${out} "ELF x86-64" PARENT_SCOPE)
+    elseif(type_machine STREQUAL "0300b700")
+      set(${out} "ELF AArch64" PARENT_SCOPE)
+    else()
+      set(${out} "ELF with e_type and e_machine ${type_machine}" PARENT_SCOPE)
+    endif()
+    return()
+  endif()
+  string(SUBSTRING "${start}" 0 4 mz)
+  if(mz STREQUAL "4d5a")
+    # e_lfanew, little-endian, at 0x3c: where "PE\0\0" and the machine field stand.
+    string(SUBSTRING "${start}" 120 8 lfanew)
+    string(REGEX REPLACE "(..)(..)(..)(..)" "\\4\\3\\2\\1" lfanew "${lfanew}")
+    math(EXPR offset "0x${lfanew}")
+    file(READ "${file}" pe OFFSET ${offset} LIMIT 6 HEX)
+    if(pe STREQUAL "504500006486")
+      set(${out} "PE x86-64" PARENT_SCOPE)
+    else()
+      set(${out} "PE with signature and machine ${pe}" PARENT_SCOPE)
+    endif()
+    return()
+  endif()
+  string(SUBSTRING "${start}" 0 16 first)
+  set(${out} "unknown, starting ${first}" PARENT_SCOPE)
+endfunction()
+
+foreach(entry "${DLL}|Build Resources/Windows x86-64/QVZURLLoading.dll|PE x86-64"
+              "${SO}|Build Resources/Linux x86-64/QVZURLLoading.so|ELF x86-64"
+              "${ARM64_SO}|Build Resources/Linux arm64/QVZURLLoading.so|ELF AArch64")
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 tested)
+  list(GET entry 1 inside)
+  list(GET entry 2 machine)
   if(NOT EXISTS "${root}/${inside}")
     fail("no ${inside}")
     continue()
@@ -84,6 +130,10 @@ foreach(pair "${DLL}|Build Resources/Windows x86-64/QVZURLLoading.dll"
   file(SHA256 "${root}/${inside}" got)
   if(NOT got STREQUAL want)
     fail("${inside} is not ${tested} (sha256 ${got}, tested ${want})")
+  endif()
+  binary_machine("${root}/${inside}" found)
+  if(NOT found STREQUAL machine)
+    fail("${inside} is ${found}, not ${machine}")
   endif()
 endforeach()
 
@@ -109,5 +159,6 @@ endif()
 file(SIZE "${PACKAGE}" bytes)
 file(SIZE "${DLL}" dll_bytes)
 file(SIZE "${SO}" so_bytes)
+file(SIZE "${ARM64_SO}" arm64_bytes)
 message("ok: ${PACKAGE}, ${bytes} bytes: QVZURLLoading.dll ${dll_bytes} bytes, QVZURLLoading.so ${so_bytes} bytes, "
-        "index.html; nothing else")
+        "arm64 QVZURLLoading.so ${arm64_bytes} bytes, index.html; nothing else")
