@@ -26,6 +26,7 @@ std::string Describe(const Token& t, const char* end) {
 Token Lexer::Next() {
   while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r')) ++pos_;
   Token t;
+  t.start = pos_;
   if (pos_ >= text_.size()) return t;
   const size_t start = pos_;
   const auto c = static_cast<unsigned char>(text_[pos_]);

@@ -14,6 +14,7 @@ struct Token {
   Kind kind = Kind::End;
   std::string text;  // identifier, punctuation char, or the error for Bad
   Literal literal;
+  size_t start = 0;  // offset of its first character in the text (End: of the end)
 };
 
 // A token as an error message names it; `end` names the end of the text.
@@ -21,7 +22,7 @@ std::string Describe(const Token& t, const char* end);
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view text) : text_(text) {}
+  explicit Lexer(std::string_view text, size_t at = 0) : text_(text), pos_(at) {}
   Token Next();
   Token Peek() {
     size_t at = pos_;

@@ -31,6 +31,14 @@ std::string LastErrorText() {
   return why;
 }
 
+// The full path: LoadLibraryA searches the application's folder, the system folders and PATH for
+// a relative name, and wants backslashes.
+std::string LoaderPath(const std::string& path) {
+  char full[MAX_PATH * 4];
+  const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+  return length > 0 && length < sizeof full ? std::string(full, length) : path;
+}
+
 // No error box for a file that is not a DLL; the caller reports it.
 void* LoadNative(const std::string& path, std::string& why) {
   const UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
@@ -57,6 +65,9 @@ bool Unload(void* handle, const std::string& name) {
 }
 
 #else
+
+// dlopen searches the library path for a name without a slash; "./" makes it the file here.
+std::string LoaderPath(const std::string& path) { return path.find('/') == std::string::npos ? "./" + path : path; }
 
 void* LoadNative(const std::string& path, std::string& why) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -94,12 +105,13 @@ std::unique_ptr<LoadedLibrary> LoadedLibrary::Open(const std::string& path, std:
     return nullptr;
   }
   std::string why;
-  void* handle = LoadNative(path, why);
+  const std::string loaderPath = LoaderPath(path);
+  void* handle = LoadNative(loaderPath, why);
   if (handle == nullptr) {
     error = "'" + path + "' is not a loadable shared library" + (why.empty() ? std::string() : " (" + why + ")");
     return nullptr;
   }
-  auto library = std::unique_ptr<LoadedLibrary>(new LoadedLibrary(handle, path));
+  auto library = std::unique_ptr<LoadedLibrary>(new LoadedLibrary(handle, loaderPath));
   if (library->Symbol("REALPluginMain") == nullptr) {
     library->Close();
     error = "'" + path + "' does not export REALPluginMain";

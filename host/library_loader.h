@@ -8,7 +8,8 @@ namespace qvzhost {
 
 class LoadedLibrary {
  public:
-  // Opens the library at `path`; on failure returns null and sets `error` to one line.
+  // Opens the file at `path`, bare, relative or absolute (never one found on the library search
+  // path); on failure returns null and sets `error` to one line naming `path` as given.
   static std::unique_ptr<LoadedLibrary> Open(const std::string& path, std::string& error);
   ~LoadedLibrary();
   LoadedLibrary(const LoadedLibrary&) = delete;
@@ -16,7 +17,7 @@ class LoadedLibrary {
 
   // Address of an exported symbol, or null.
   void* Symbol(const char* name) const;
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return path_; }  // as handed to the loader
   // Unloads the library; true when the loader no longer holds it (a reload starts fresh).
   bool Close();
 

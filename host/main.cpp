@@ -4,6 +4,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/audit/audit.h"
@@ -17,7 +18,24 @@ constexpr const char* kUsage =
     "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json|help-page]\n"
     "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
     "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
-    "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif]\n";
+    "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif]\n"
+    "       plugin-host help [COMMAND]   (or --help)\n";
+
+constexpr const char* kExitStatus =
+    "Exit status: 0 success; 1 a plugin or script error (the file is missing or no plugin, a record is refused,\n"
+    "the script fails or leaves references alive or the ledger reports a fault); 2 a usage error; audit also\n"
+    "3 when it reports an error or a warning.\n";
+
+constexpr const char* kCatalogueHelp =
+    "catalogue loads PLUGIN (a file name, bare, relative or absolute) as a host of version V would (default\n"
+    "2025, none: a host without REALGetRBVersion) and describes every class it registers, calling each member\n"
+    "to show what it answers. --format: text (default), markdown (docs/catalogue.md), html (the same as one\n"
+    "page), json, help-page (the IDE Help page for Xojo users).\n";
+
+constexpr const char* kRunHelp =
+    "run loads PLUGIN and runs SCRIPT ('-': standard input; none: the end-to-end example with QVZDEBUG=1),\n"
+    "printing a transcript. --missing leaves a host entry point out, --missing-class a host class;\n"
+    "--env sets an environment variable before the plugin loads.\n\n";
 
 constexpr const char* kEndToEnd =
     "# A connection created with a request, tracing on\n"
@@ -27,6 +45,12 @@ constexpr const char* kEndToEnd =
 int Fail(const std::string& message, int code = 1) {
   std::cerr << "plugin-host: " << message << "\n";
   return code;
+}
+
+// A usage error: what is wrong, then the usage.
+int UsageError(const std::string& problem) {
+  std::cerr << "plugin-host: " << problem << "\n" << kUsage;
+  return 2;
 }
 
 // plugin-host audit PLUGIN PROJECT [--format text|json|sarif]
@@ -65,20 +89,15 @@ int Audit(const std::vector<std::string>& args) {
   return audit::RunAudit(host, paths[1], format, std::cout, std::cerr);
 }
 
-}  // namespace
+int Help(const std::vector<std::string>& args);
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    std::cout << kUsage << "\n" << qvzhost::audit::kAuditHelp;
-    return 0;
-  }
-  if (!args.empty() && args[0] == "audit") return Audit(args);
-  if (args.size() < 2 || (args[0] != "catalogue" && args[0] != "run")) {
-    std::cerr << kUsage;
-    return 2;
-  }
+// plugin-host catalogue PLUGIN ... and plugin-host run PLUGIN [SCRIPT|-] ...
+int CatalogueOrRun(const std::vector<std::string>& args) {
   const std::string command = args[0];
+  for (const auto& a : args) {
+    if (a == "--help") return Help({"help", command});
+  }
+  if (args.size() < 2 || args[1].rfind("--", 0) == 0) return UsageError(command + " needs a PLUGIN");
   const std::string plugin = args[1];
   qvzhost::HostOptions options;
   qvzhost::ReportFormat format = qvzhost::ReportFormat::Text;
@@ -140,8 +159,7 @@ int main(int argc, char** argv) {
         script = s.str();
       }
     } else {
-      std::cerr << kUsage;
-      return Fail("unknown option '" + a + "'", 2);
+      return UsageError("unknown option '" + a + "' for " + command);
     }
   }
   if (command == "run" && !haveScript && env.empty()) env.push_back("QVZDEBUG=1");
@@ -196,4 +214,53 @@ int main(int argc, char** argv) {
   }
   const bool clean = host.Ledger().Balanced();
   return clean ? 0 : 1;
+}
+
+struct Command {
+  std::string_view name;
+  int (*run)(const std::vector<std::string>& args);  // args[0] is the command's name
+  const char* help;                                  // what "plugin-host help NAME" adds to the usage
+};
+
+// A new command is one more line here.
+const Command kCommands[] = {
+    {"catalogue", CatalogueOrRun, kCatalogueHelp},
+    {"run", CatalogueOrRun, kRunHelp},
+    {"audit", Audit, qvzhost::audit::kAuditHelp},
+};
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& c : kCommands) {
+    if (c.name == name) return &c;
+  }
+  return nullptr;
+}
+
+void PrintHelp(const Command& c) {
+  std::cout << "\n" << c.help;
+  if (c.name == "run") std::cout << qvzhost::ScriptLanguage();
+}
+
+// plugin-host help [COMMAND], plugin-host --help: the usage, what the commands do, the exit status.
+int Help(const std::vector<std::string>& args) {
+  if (args.size() > 2) return UsageError("help takes one command");
+  const Command* only = nullptr;
+  if (args.size() == 2 && (only = FindCommand(args[1])) == nullptr)
+    return UsageError("unknown command '" + args[1] + "'");
+  std::cout << kUsage;
+  for (const Command& c : kCommands) {
+    if (only == nullptr || only == &c) PrintHelp(c);
+  }
+  std::cout << "\n" << kExitStatus;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) return UsageError("no command given");
+  if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") return Help(args);
+  if (const Command* c = FindCommand(args[0])) return c->run(args);
+  return UsageError((args[0].rfind('-', 0) == 0 ? "unknown option '" : "unknown command '") + args[0] + "'");
 }

@@ -14,16 +14,21 @@ bool IsPunct(const Token& t, char c) { return t.kind == Token::Kind::Punct && t.
 
 std::string Describe(const Token& t) { return lex::Describe(t, "end of line"); }
 
+// Errors keep the offset in the statement of the token they are about.
 struct Parser {
   lex::Lexer lexer;
   std::string error;
+  size_t errorAt = 0;
   int depth = 0;
 
+  bool Fail(std::string message, size_t at) {
+    error = std::move(message);
+    errorAt = at;
+    return false;
+  }
+
   bool ParseExpr(Expr& e) {
-    if (++depth > 32) {
-      error = "expression nested too deeply";
-      return false;
-    }
+    if (++depth > 32) return Fail("expression nested too deeply", lexer.Peek().start);
     Token t = lexer.Next();
     bool ok = ParseFrom(t, e);
     --depth;
@@ -44,33 +49,23 @@ struct Parser {
       e.args.push_back(std::move(a));
       Token sep = lexer.Next();
       if (IsPunct(sep, ')')) return true;
-      if (!IsPunct(sep, ',')) {
-        error = "',' or ')' expected, found " + Describe(sep);
-        return false;
-      }
+      if (!IsPunct(sep, ',')) return Fail("',' or ')' expected, found " + Describe(sep), sep.start);
     }
   }
 
   bool ParseFrom(const Token& t, Expr& e) {
-    if (t.kind == Token::Kind::Bad) {
-      error = t.text;
-      return false;
-    }
+    e.at = t.start;
+    if (t.kind == Token::Kind::Bad) return Fail(t.text, t.start);
     if (t.kind == Token::Kind::Literal) {
       e.kind = Expr::Kind::Literal;
       e.literal = t.literal;
       return true;
     }
-    if (t.kind != Token::Kind::Identifier) {
-      error = "value expected, found " + Describe(t);
-      return false;
-    }
+    if (t.kind != Token::Kind::Identifier) return Fail("value expected, found " + Describe(t), t.start);
     if (EqualsNoCase(t.text, "new")) {
       Token cls = lexer.Next();
-      if (cls.kind != Token::Kind::Identifier) {
-        error = "class name expected after 'new', found " + Describe(cls);
-        return false;
-      }
+      if (cls.kind != Token::Kind::Identifier)
+        return Fail("class name expected after 'new', found " + Describe(cls), cls.start);
       e.kind = Expr::Kind::New;
       e.name = cls.text;
       return ParseArgs(e);
@@ -82,52 +77,40 @@ struct Parser {
     }
     lexer.Next();
     Token member = lexer.Next();
-    if (member.kind != Token::Kind::Identifier) {
-      error = "member name expected after '.', found " + Describe(member);
-      return false;
-    }
+    if (member.kind != Token::Kind::Identifier)
+      return Fail("member name expected after '.', found " + Describe(member), member.start);
     e.kind = Expr::Kind::Member;
     e.member = member.text;
     return ParseArgs(e);
   }
-};
 
-bool ParseStatement(std::string_view text, Statement& s, std::string& error) {
-  Parser p{lex::Lexer(text), {}, 0};
-  // Assignment forms: "x = expr" and "t.m = expr".
-  {
+  // A statement: "x = expr", "t.m = expr" or an expression.
+  bool ParseStatement(std::string_view text, Statement& s) {
     lex::Lexer look(text);
     Token a = look.Next();
     Token b = look.Next();
     if (a.kind == Token::Kind::Identifier && IsPunct(b, '=')) {
-      if (EqualsNoCase(a.text, "new")) {
-        error = "'new' is not a variable name";
-        return false;
-      }
+      if (EqualsNoCase(a.text, "new")) return Fail("'new' is not a variable name", a.start);
       s.assignTo = a.text;
-      p.lexer = lex::Lexer(text.substr(look.Position()));
+      lexer = lex::Lexer(text, look.Position());
     } else if (a.kind == Token::Kind::Identifier && IsPunct(b, '.')) {
       Token m = look.Next();
       Token eq = look.Next();
       if (m.kind == Token::Kind::Identifier && IsPunct(eq, '=')) {
         s.targetName = a.text;
         s.targetMember = m.text;
-        p.lexer = lex::Lexer(text.substr(look.Position()));
+        lexer = lex::Lexer(text, look.Position());
       }
     }
+    if (!ParseExpr(s.expr)) return false;
+    if (Token rest = lexer.Next(); rest.kind != Token::Kind::End)
+      return Fail("unexpected " + Describe(rest), rest.start);
+    return true;
   }
-  if (!p.ParseExpr(s.expr)) {
-    error = p.error;
-    return false;
-  }
-  if (Token rest = p.lexer.Next(); rest.kind != Token::Kind::End) {
-    error = "unexpected " + Describe(rest);
-    return false;
-  }
-  if (!s.targetName.empty() && s.expr.kind == Expr::Kind::New) {
-    // allowed: r.Handle = new X is a type error found at run time
-  }
-  return true;
+};
+
+std::string Where(int line, size_t column) {
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + ": ";
 }
 
 }  // namespace
@@ -149,17 +132,18 @@ ScriptParse ParseScript(std::string_view text) {
       continue;
     }
     std::string_view body = raw.substr(first);
-    if (body.find('\0') != std::string_view::npos) {
-      out.error = "line " + std::to_string(line) + ": NUL character";
+    if (const size_t nul = body.find('\0'); nul != std::string_view::npos) {
+      out.error = Where(line, first + nul + 1) + "NUL character";
       out.statements.clear();
       return out;
     }
     Statement s;
     s.line = line;
+    s.column = first + 1;
     s.text = std::string(body);
-    std::string error;
-    if (!ParseStatement(body, s, error)) {
-      out.error = "line " + std::to_string(line) + ": " + error;
+    Parser p{lex::Lexer(body), {}, 0, 0};
+    if (!p.ParseStatement(body, s)) {
+      out.error = Where(line, s.column + p.errorAt) + p.error;
       out.statements.clear();
       return out;
     }
@@ -176,6 +160,7 @@ struct Runner {
   std::ostream& out;
   std::map<std::string, Value> vars;  // each Object holds one reference
   std::vector<std::string> order;
+  std::optional<size_t> errorAt;  // offset in the statement of the expression that failed
 
   void Flush() {
     for (auto& e : host.TakeEvents()) {
@@ -195,8 +180,18 @@ struct Runner {
     return k;
   }
 
-  // Evaluates to a Value that holds its own reference when it is an object.
+  // Evaluates to a Value that holds its own reference when it is an object. A failure is about
+  // the innermost expression that failed: its offset is kept for the message.
   Value Eval(const Expr& e) {
+    try {
+      return EvalKind(e);
+    } catch (const HostError&) {
+      if (!errorAt) errorAt = e.at;
+      throw;
+    }
+  }
+
+  Value EvalKind(const Expr& e) {
     switch (e.kind) {
       case Expr::Kind::Literal: {
         switch (e.literal.kind) {
@@ -367,20 +362,68 @@ struct Runner {
 }  // namespace
 
 std::optional<std::string> RunScript(Host& host, const std::vector<Statement>& statements, std::ostream& out) {
-  Runner runner{host, out, {}, {}};
+  Runner runner{host, out, {}, {}, {}};
   runner.Flush();
   for (const auto& s : statements) {
     try {
+      runner.errorAt.reset();
       runner.Step(s);
     } catch (const HostError& e) {
       runner.Flush();
-      std::string message = "line " + std::to_string(s.line) + ": " + e.what();
+      std::string message = Where(s.line, s.column + runner.errorAt.value_or(0)) + e.what();
       runner.End();
       return message;
     }
   }
   runner.End();
   return std::nullopt;
+}
+
+}  // namespace qvzhost
+
+namespace qvzhost {
+
+const char* ScriptLanguage() {
+  return "A script is what user code does, one statement a line:\n"
+         "  x = new CLASS(ARGS)        creates an instance (new CLASS when there are no arguments)\n"
+         "  x = EXPR                   keeps a value in a variable\n"
+         "  x.MEMBER = EXPR            assigns a property, or a method that takes an assignment\n"
+         "  CLASS.MEMBER = EXPR        assigns a shared property\n"
+         "  EXPR                       evaluates, e.g. x.copy() or NSURLCacheQVZ.sharedURLCache\n"
+         "An EXPR is a literal, a variable, new CLASS(ARGS), x.MEMBER or CLASS.MEMBER, with (ARGS) for a call\n"
+         "(x.copy reads a property, or calls a function without arguments). ARGS are EXPRs separated by commas;\n"
+         "a variable passed for a byref parameter takes what the plugin left in it. Names of variables,\n"
+         "classes and members ignore letter case.\n"
+         "Literals: integers (42, -1, &hFF), doubles (0.5, 1e3), true, false, nil, \"text\" (\"\" is a quote).\n"
+         "Comments: a line whose first character other than a blank is #. Blank lines are skipped.\n"
+         "\n"
+         "Each statement prints:\n"
+         "  > STATEMENT                the statement as written\n"
+         "  QVZ Debug: ...             each trace line the plugin wrote, as written\n"
+         "  ! exception CLASS: MESSAGE (error number N)\n"
+         "                             each exception the plugin raised, once its routine returned\n"
+         "  = x: VALUE                 the value kept in x; an EXPR prints \"= VALUE\" (a method without\n"
+         "                             a result prints nothing)\n"
+         "A VALUE is shown as Integer 5, Double 0.5, Boolean true, String \"text\", NSURLRequestQVZ #2 (the\n"
+         "host's object number 2) or NSURLRequestQVZ nil. At the end the variables are released, last first\n"
+         "(with the trace lines of the destructors), and the references still alive are listed. An error\n"
+         "stops the script: \"plugin-host: script line L, column C: ...\".\n"
+         "\n"
+         "Example (a file, or '-' for standard input):\n"
+         "  # A request, a connection made with it, and a shared answer\n"
+         "  r = new NSURLRequestQVZ(\"https://www.example.com/\")\n"
+         "  c = new NSURLConnectionQVZ(r)\n"
+         "  ok = NSURLConnectionQVZ.canHandleRequest(r)\n"
+         "prints:\n"
+         "  > r = new NSURLRequestQVZ(\"https://www.example.com/\")\n"
+         "  = r: NSURLRequestQVZ #1\n"
+         "  > c = new NSURLConnectionQVZ(r)\n"
+         "  ! exception NilObjectException: NSURLRequestQVZ is nil (error number 0)\n"
+         "  = c: NSURLConnectionQVZ nil\n"
+         "  > ok = NSURLConnectionQVZ.canHandleRequest(r)\n"
+         "  = ok: Boolean false\n"
+         "  > (end of script: variables released)\n"
+         "  references still alive: 0\n";
 }
 
 }  // namespace qvzhost

@@ -7,6 +7,7 @@
 //   x = r.Handle                                      read; r.copy and r.copy() call
 //   m = NSURLConnectionQVZ.sendSynchronousRequest(r, resp, err)   variables as byref arguments
 // Literals: integers (also &hFF), doubles, true, false, nil, "text" ("" for a quote).
+// ScriptLanguage() tells the whole language and what a run prints (plugin-host help run).
 #pragma once
 
 #include <memory>
@@ -29,10 +30,12 @@ struct Expr {
   std::string member;  // Member
   bool call = false;   // arguments given in parentheses
   std::vector<Expr> args;
+  size_t at = 0;  // offset of its first token in the statement
 };
 
 struct Statement {
   int line = 0;
+  size_t column = 0;  // of the statement's first character, from 1
   std::string text;
   std::string assignTo;      // "x = ..." variable
   std::string targetName;    // "t.m = ..." target
@@ -42,14 +45,18 @@ struct Statement {
 
 struct ScriptParse {
   std::vector<Statement> statements;
-  std::optional<std::string> error;  // "line 3: ..." for the first bad line
+  std::optional<std::string> error;  // "line 3, column 9: ..." for the first bad line
 };
 
 ScriptParse ParseScript(std::string_view text);
 
 // Runs statements against a loaded host and writes the transcript. Returns nothing on success,
-// or the one-line error that stopped the run (unknown class or member, wrong argument...).
+// or the one-line error that stopped the run (unknown class or member, wrong argument...), with
+// the line and the column of the expression it is about: "line 2, column 5: unknown class X".
 // Variables are released at the end and the references still alive are listed.
 std::optional<std::string> RunScript(Host& host, const std::vector<Statement>& statements, std::ostream& out);
+
+// The language and what a run prints, with an example, as `plugin-host help run` shows it.
+const char* ScriptLanguage();
 
 }  // namespace qvzhost

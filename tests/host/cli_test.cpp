@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <process.h>
@@ -44,16 +45,19 @@ std::string WindowsPath(std::string path) {
 }
 #endif
 
-// Runs plugin-host with `args`; `input` (no single quotes; \n for line ends) goes to its standard input.
-CliRun RunHost(const std::string& args, const std::string& input = "") {
+// Runs plugin-host with `args`, in the folder `dir` when one is given; `input` (no single quotes; \n for
+// line ends) goes to its standard input.
+CliRun RunHost(const std::string& args, const std::string& input = "", const std::string& dir = "") {
 #ifdef _WIN32
   const std::string inputPath = InputFile(input);
+  const std::string cd = dir.empty() ? std::string() : "cd /d \"" + WindowsPath(dir) + "\" && ";
   const std::string command =
-      "\"\"" + WindowsPath(QVZ_PLUGIN_HOST) + "\" " + args + " <\"" + inputPath + "\" 2>&1\"";
+      "\"" + cd + "\"" + WindowsPath(QVZ_PLUGIN_HOST) + "\" " + args + " <\"" + inputPath + "\" 2>&1\"";
   FILE* pipe = _popen(command.c_str(), "rb");
 #else
+  const std::string cd = dir.empty() ? std::string() : "cd '" + dir + "' && ";
   const std::string command =
-      "printf '%b' '" + input + "' | " + std::string(QVZ_PLUGIN_HOST) + " " + args + " 2>&1";
+      cd + "printf '%b' '" + input + "' | " + std::string(QVZ_PLUGIN_HOST) + " " + args + " 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
 #endif
   CliRun r{-1, {}};
@@ -92,6 +96,98 @@ TEST(PluginHostCli, BadInputGivesOneLineAndNonZeroExit) {
     EXPECT_NE(r.out.find(c.text), std::string::npos) << c.args << "\n" << r.out;
     EXPECT_EQ(r.out.find("Segmentation"), std::string::npos);
   }
+}
+
+// 0 success, 1 a plugin or script error, 2 a usage error; a usage error names what is wrong.
+TEST(PluginHostCli, ExitStatusTellsSuccessPluginOrScriptErrorAndUsageError) {
+  struct Case {
+    std::string args, input;
+    int status;
+    std::vector<std::string> texts;
+  };
+  const std::string fixture = QVZ_FIXTURE_PLUGIN;
+  const Case cases[] = {
+      {"--help",
+       "",
+       0,
+       {"usage: plugin-host catalogue", "A script is what user code does", "Literals:", "Exit status:"}},
+      {"help", "", 0, {"plugin-host run PLUGIN", "Each statement prints:", "--format: text"}},
+      {"help run", "", 0, {"usage:", "Comments:", "Each statement prints:", "Example"}},
+      {"run " + fixture + " --help", "", 0, {"Each statement prints:"}},
+      {"help catalogue", "", 0, {"usage:", "--format: text"}},
+      {"run " + fixture + " -", "b = new FixtureBase(false)", 0, {"= b: FixtureBase #1"}},
+      {"catalogue " + fixture, "", 0, {"FixtureChild"}},
+      {"run /no/such/plugin.so", "", 1, {"no such file"}},
+      {"run " + fixture + " -", "b = nothing", 1, {"script line 1, column 5: unknown variable nothing"}},
+      {"run " + fixture + " -", "b = new FixtureBase(", 1, {"script line 1, column 21: "}},
+      {"run " + fixture + " /no/such/script", "", 1, {"cannot read script"}},
+      {"", "", 2, {"no command given", "usage: plugin-host"}},
+      {"frob " + fixture, "", 2, {"unknown command 'frob'", "usage: plugin-host"}},
+      {"--frob", "", 2, {"unknown option '--frob'", "usage: plugin-host"}},
+      {"help frob", "", 2, {"unknown command 'frob'", "usage: plugin-host"}},
+      {"catalogue", "", 2, {"catalogue needs a PLUGIN", "usage: plugin-host"}},
+      {"run " + fixture + " - --bogus", "", 2, {"unknown option '--bogus' for run", "usage: plugin-host"}},
+      {"catalogue " + fixture + " --format pdf", "", 2, {"--format takes"}},
+  };
+  for (const auto& c : cases) {
+    CliRun r = RunHost(c.args, c.input);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out;
+    for (const auto& text : c.texts)
+      EXPECT_NE(r.out.find(text), std::string::npos) << c.args << ": " << text << "\n" << r.out;
+  }
+}
+
+// The file given is opened, bare, relative or absolute, never one from the library search path.
+TEST(PluginHostCli, OpensTheFileItIsGiven) {
+  const std::string path = QVZ_FIXTURE_PLUGIN;
+  const size_t slash = path.find_last_of("/\\");
+  ASSERT_NE(slash, std::string::npos);
+  const std::string dir = path.substr(0, slash), name = path.substr(slash + 1);
+  const std::string parent = dir.substr(dir.find_last_of("/\\") + 1);
+  struct Case {
+    std::string plugin;
+    int status;
+    const char* text;
+  };
+  const Case cases[] = {
+      {name, 0, "FixtureChild"},
+      {"./" + name, 0, "FixtureChild"},
+      {"../" + parent + "/" + name, 0, "FixtureChild"},
+      {path, 0, "FixtureChild"},
+      {"no_such_plugin_file", 1, "cannot open plugin 'no_such_plugin_file': no such file"},
+      {".", 1, "cannot open plugin '.': not a regular file"},
+  };
+  for (const auto& c : cases) {
+    CliRun r = RunHost("catalogue " + c.plugin, "", dir);
+    EXPECT_EQ(r.status, c.status) << c.plugin << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << c.plugin << "\n" << r.out;
+  }
+}
+
+// The example of "help run" prints what the help says it prints, with the built plugin.
+TEST(PluginHostCli, HelpExampleRunsAsShown) {
+  const CliRun help = RunHost("help run");
+  ASSERT_EQ(help.status, 0) << help.out;
+  std::string script, shown;
+  std::string* into = nullptr;
+  size_t start = 0;
+  for (size_t end; (end = help.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    const std::string line = help.out.substr(start, end - start);
+    if (line.rfind("Example", 0) == 0) {
+      into = &script;
+    } else if (into != nullptr && line == "prints:") {
+      into = &shown;
+    } else if (into != nullptr && line.rfind("  ", 0) == 0) {
+      *into += line.substr(2) + (into == &script ? "\\n" : "\n");
+    } else {
+      into = nullptr;
+    }
+  }
+  ASSERT_FALSE(script.empty()) << help.out;
+  ASSERT_FALSE(shown.empty()) << help.out;
+  const CliRun r = RunHost(std::string("run ") + QVZ_PLUGIN_PATH + " -", script);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, shown);
 }
 
 TEST(PluginHostCli, RunPrintsTranscriptWithTracesAndExceptions) {

@@ -286,6 +286,31 @@ TEST_F(FixtureHost, ReportsTheOverloadItCalled) {
   EXPECT_TRUE(host.Ledger().Balanced()) << host.Ledger().Summary();
 }
 
+// A run-time error names the line and the column of the innermost expression that failed.
+TEST_F(FixtureHost, ScriptErrorsNameTheLineAndTheColumn) {
+  Host host;
+  host.Load(QVZ_FIXTURE_PLUGIN);
+  struct Case {
+    std::string script, error;
+  };
+  const Case cases[] = {
+      {"x = FixtureBase.Make(new NoSuch)", "line 1, column 22: unknown class NoSuch"},
+      {"\ny = nothing.Handle", "line 2, column 5: unknown variable or class nothing"},
+      {"b = new FixtureBase(false)\nb.Echo(1, 2)",
+       "line 2, column 1: no overload of FixtureBase.Echo takes (Integer, Integer)"},
+      {"b = new FixtureBase(false)\n  b.Echo(zz)", "line 2, column 10: unknown variable zz"},
+      {"  q.Handle = 1", "line 1, column 3: unknown variable or class q"},
+  };
+  for (const auto& c : cases) {
+    auto script = ParseScript(c.script);
+    ASSERT_FALSE(script.error) << *script.error;
+    std::ostringstream out;
+    EXPECT_EQ(RunScript(host, script.statements, out), c.error) << c.script;
+    host.TakeEvents();
+  }
+  EXPECT_TRUE(host.Ledger().Balanced()) << host.Ledger().Summary();
+}
+
 TEST_F(FixtureHost, ConvertsUnicodeAndReplacesMalformedUnits) {
   Host host;
   host.Load(QVZ_FIXTURE_PLUGIN);

@@ -74,12 +74,33 @@ TEST(Scripts, Statements) {
   EXPECT_TRUE(s.statements[3].expr.call);
 }
 
-TEST(Scripts, ErrorsNameTheLine) {
-  for (const char* text : {"r = ", "r = new", "r = new 5", "x.", "f(1,", "\"open", "a b", "x = 1 +", "new = 1",
-                           "r.Handle = ", "x = r.(1)"}) {
-    auto s = ParseScript(std::string("# ok\n") + text + "\n");
-    ASSERT_TRUE(s.error.has_value()) << text;
-    EXPECT_EQ(s.error->rfind("line 2: ", 0), 0u) << *s.error;
+TEST(Scripts, ErrorsNameTheLineAndTheColumn) {
+  struct Case {
+    std::string text;
+    int column;  // of the character the message is about, from 1
+  };
+  const Case cases[] = {
+      {"r = ", 5},
+      {"r = new", 8},
+      {"r = new 5", 9},
+      {"x.", 3},
+      {"f(1,", 2},
+      {"\"open", 1},
+      {"a b", 3},
+      {"x = 1 +", 7},
+      {"new = 1", 1},
+      {"r.Handle = ", 12},
+      {"x = r.(1)", 7},
+      {"   a b", 6},
+      {"\tx.", 4},
+      {"x = f.g(1 2)", 11},
+      {std::string("x = 1\0", 6), 6},
+  };
+  for (const auto& c : cases) {
+    auto s = ParseScript("# ok\n" + c.text + "\n");
+    ASSERT_TRUE(s.error.has_value()) << c.text;
+    const std::string where = "line 2, column " + std::to_string(c.column) + ": ";
+    EXPECT_EQ(s.error->rfind(where, 0), 0u) << c.text << ": " << *s.error;
     EXPECT_TRUE(s.statements.empty());
   }
 }
