@@ -105,8 +105,7 @@ struct Scope {
 
 class Finder {
  public:
-  Finder(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items)
-      : host_(host), answers_(answers), items_(items) {
+  Finder(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items) : answers_(answers), items_(items) {
     for (const ClassInfo* c : host.Classes()) registered_.emplace(c->name, c);
   }
 
@@ -684,7 +683,6 @@ class Finder {
     uses_.push_back(std::move(u));
   }
 
-  Host& host_;
   AnswerBook& answers_;
   const std::vector<ItemCode>& items_;
   NameMap<const ClassInfo*> registered_, subclasses_, globals_, itemVars_;
