@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <thread>
@@ -224,13 +226,14 @@ class Finder {
         while (from > 0 && IsNameChar(p[from - 1])) --from;
         if (from < dot && KnownHead(scope, line.substr(from, dot - from))) return true;
       }
-      for (size_t k = 1; k + 3 < n; ++k) {
-        if (p[k - 1] != ' ' && p[k - 1] != '\t') continue;
+      // "As" or "New" after a blank, then (after "New") a class: eight bytes at a time find the
+      // places where a blank is followed by an A or an N; each is then looked at.
+      const auto at = [&](size_t k) {
         const unsigned a = p[k] | 0x20u, b = p[k + 1] | 0x20u;
         size_t after = 0;
         if (a == 'a' && b == 's' && (p[k + 2] == ' ' || p[k + 2] == '\t')) after = k + 3;
         if (a == 'n' && b == 'e' && (p[k + 2] | 0x20u) == 'w' && (p[k + 3] == ' ' || p[k + 3] == '\t')) after = k + 4;
-        if (after == 0) continue;
+        if (after == 0) return false;
         while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
         if (after + 3 < n && (p[after] | 0x20u) == 'n' && (p[after + 1] | 0x20u) == 'e' &&
             (p[after + 2] | 0x20u) == 'w' && (p[after + 3] == ' ' || p[after + 3] == '\t'))
@@ -238,10 +241,30 @@ class Finder {
         while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
         size_t end = after;
         while (end < n && IsNameChar(p[end])) ++end;
-        if (end > after && TypeNamed(line.substr(after, end - after)) != nullptr) return true;
+        return end > after && TypeNamed(line.substr(after, end - after)) != nullptr;
+      };
+      size_t k = 1;
+      for (; k + 8 + 3 <= n; k += 8) {
+        uint64_t before, here;
+        std::memcpy(&before, p + k - 1, 8);
+        std::memcpy(&here, p + k, 8);
+        here |= 0x2020202020202020ull;
+        uint64_t hits = (Bytes(before, ' ') | Bytes(before, '\t')) & (Bytes(here, 'a') | Bytes(here, 'n'));
+        for (; hits != 0; hits &= hits - 1) {
+          if (at(k + static_cast<size_t>(std::countr_zero(hits)) / 8)) return true;
+        }
+      }
+      for (; k + 3 < n; ++k) {
+        if ((p[k - 1] == ' ' || p[k - 1] == '\t') && at(k)) return true;
       }
     }
     return false;
+  }
+
+  // The high bit of each byte of `x` that equals `c`.
+  static uint64_t Bytes(uint64_t x, unsigned char c) {
+    const uint64_t y = x ^ (0x0101010101010101ull * c);
+    return ~(((y & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | y | 0x7F7F7F7F7F7F7F7Full);
   }
 
   static bool IsNameChar(unsigned char c) {
