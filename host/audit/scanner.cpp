@@ -75,10 +75,9 @@ class Scanner {
 
   void Run() {
     code_.states.push_back({});
-    const auto& lines = code_.lines;
-    for (uint32_t i = 0; i < lines.size(); ++i) {
-      const uint32_t number = i + 1;
-      const std::string_view line = lines[i];
+    const uint32_t count = code_.LineCount();
+    for (uint32_t number = 1; number <= count; ++number) {
+      const std::string_view line = code_.Line(number);
       const size_t start = FirstNonBlank(line);
       if (!continuing_ && start != std::string_view::npos && line.size() - start >= 4 && line[start] == '#' &&
           SameWord(line.substr(start, 4), "#tag")) {
@@ -303,7 +302,8 @@ ItemCode ScanItemText(const ProjectItem& item, std::string text) {
                      "it again, or convert the file to UTF-8"};
   auto owned = std::make_shared<const std::string>(std::move(text));
   code.text = owned;
-  code.lines = SplitLines(*owned);
+  if (owned->size() >= UINT32_MAX) throw InputError{item.file + " is larger than 4 GiB"};
+  code.lineStarts = LineStarts(*owned);
   Scanner(item, code).Run();
   return code;
 }

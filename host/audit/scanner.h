@@ -53,15 +53,14 @@ struct Control {
 struct ItemCode {
   const ProjectItem* item = nullptr;
   std::shared_ptr<const std::string> text;  // lines and tokens view it
-  std::vector<std::string_view> lines;
+  std::vector<uint32_t> lineStarts;  // see LineStarts
   std::vector<Token> tokens;
   std::vector<CompileState> states;    // [0]: compiled everywhere
   std::vector<Block> blocks;           // in file order; a ComputedProperty precedes its Getter and Setter
   std::vector<Statement> headerLines;  // lines of the item itself: "Inherits C", "Protected Class X"
   std::vector<Control> controls;
-  std::string_view Line(uint32_t number) const {
-    return number >= 1 && number <= lines.size() ? lines[number - 1] : "";
-  }
+  uint32_t LineCount() const { return lineStarts.empty() ? 0 : static_cast<uint32_t>(lineStarts.size() - 1); }
+  std::string_view Line(uint32_t number) const { return LineAt(*text, lineStarts, number); }
 };
 
 // Reads and scans an item file. Throws InputError for a file that is not UTF-8 and for unbalanced

@@ -73,6 +73,40 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
+std::vector<uint32_t> LineStarts(std::string_view text) {
+  std::vector<uint32_t> starts;
+  starts.reserve(text.size() / 32 + 2);
+  size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (start >= text.size()) return starts;
+  starts.push_back(static_cast<uint32_t>(start));
+  const bool returns = text.find('\r') != std::string_view::npos;
+  for (size_t i = start; i < text.size();) {
+    const char* at = nullptr;
+    if (!returns) {
+      at = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
+      if (at == nullptr) break;
+      i = static_cast<size_t>(at - text.data()) + 1;
+    } else {
+      if (text[i] != '\n' && text[i] != '\r') {
+        ++i;
+        continue;
+      }
+      i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+    }
+    starts.push_back(static_cast<uint32_t>(i));
+  }
+  if (starts.back() != text.size()) starts.push_back(static_cast<uint32_t>(text.size()));
+  return starts;
+}
+
+std::string_view LineAt(std::string_view text, const std::vector<uint32_t>& starts, uint32_t number) {
+  if (number < 1 || number >= starts.size()) return {};
+  std::string_view line = text.substr(starts[number - 1], starts[number] - starts[number - 1]);
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
 namespace {
 
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }

@@ -24,6 +24,11 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text);
 // The lines of a text (line ends "\n", "\r\n" or "\r" removed), a UTF-8 byte order mark dropped.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
+// The same lines as offsets: line n (from 1) starts at starts[n - 1] and ends, with its line end,
+// at starts[n]. For a text of up to 4 GiB.
+std::vector<uint32_t> LineStarts(std::string_view text);
+std::string_view LineAt(std::string_view text, const std::vector<uint32_t>& starts, uint32_t number);
+
 struct Token {
   enum class Kind : uint8_t { Identifier, Number, String, Operator, Directive };
   Kind kind = Kind::Operator;
