@@ -64,6 +64,15 @@ void RaiseNamedException(const char* exceptionClassName, const char* text, std::
                   REALBuildUnicodeString(text, static_cast<std::int64_t>(length), kTextEncodingUTF8));
 }
 
+// One frame from the routine to the host calls: this is every refusal's path.
+[[gnu::flatten]] void RaiseNamedText(const char* exceptionClassName, const char* text, std::int32_t length) noexcept {
+  RaiseAndRelease(exceptionClassName, BuildUTF8String(text, length));
+}
+
+void RaiseNamedMessage(const char* exceptionClassName, const char* text, std::size_t length) noexcept {
+  RaiseAndRelease(exceptionClassName, BuildUTF8StringOrNil(text, static_cast<std::int64_t>(length)));
+}
+
 void RaiseOutOfBounds(const char* text) noexcept { RaiseNamedException("OutOfBoundsException", text); }
 
 namespace {
@@ -86,7 +95,7 @@ std::size_t CutAtCharacter(const char* text, std::size_t length, std::size_t roo
 // "Base: description", or "Base." without a description. A message longer
 // than the fixed buffer gets a block of its own size; only when that cannot be
 // had is it cut, before the first character that does not fit.
-void TranslateCppException(const std::exception& exception) noexcept {
+[[gnu::cold, gnu::noinline]] void TranslateCppException(const std::exception& exception) noexcept {
   const Translation translation = TranslationFor(exception);
   const char* description = exception.what();
   const bool described = description != nullptr && description[0] != '\0';
@@ -114,7 +123,7 @@ void TranslateCppException(const std::exception& exception) noexcept {
   const std::size_t kept = CutAtCharacter(description, descriptionLength, room - head);
   if (kept > 0) std::memcpy(message + head, description, kept);
   message[head + kept] = '\0';
-  RaiseNamedException(translation.hostClass, message, head + kept);
+  RaiseNamedMessage(translation.hostClass, message, head + kept);
 }
 
 }  // namespace qvz

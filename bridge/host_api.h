@@ -4,8 +4,8 @@
 // QVZ_HOST_ENTRIES is the one list of entries: the names, the function types,
 // the cache slots and the call wrappers below all come from it. The first two
 // are asked for directly at start-up; the others are cached on first use, an
-// empty slot is asked for again next time, and a missing entry turns the call
-// into a no-op giving 0, nil or false.
+// entry the host lacks is asked for again next time, and a missing entry turns
+// the call into a no-op giving 0, nil or false.
 #pragma once
 
 #include <atomic>
@@ -82,13 +82,6 @@ QVZ_HOST_ENTRIES(QVZ_ENTRY_TRAITS)
 // The resolver the host gave REALPluginMain; 0 before start-up.
 extern HostResolverFunction HostResolver;
 
-// Cache slots, one per entry (the two start-up entries never use theirs).
-// Any thread the host uses may fill a slot, hence relaxed atomics.
-extern std::atomic<void*> HostEntrySlots[kHostEntryCount];
-
-// Empties every cache slot, so the next use asks the resolver again.
-void ResetHostEntryCache() noexcept;
-
 // Asks the resolver directly, bypassing the cache; 0 when absent.
 void* ResolveHostEntry(HostEntry entry) noexcept;
 
@@ -98,31 +91,54 @@ typename HostEntryTraits<E>::Function DirectHostEntry() noexcept {
   return reinterpret_cast<typename HostEntryTraits<E>::Function>(ResolveHostEntry(E));
 }
 
-// The cached entry, or 0 when the host does not offer it (asked again next time).
-template <HostEntry E>
-typename HostEntryTraits<E>::Function CachedHostEntry() noexcept {
-  auto& slot = HostEntrySlots[static_cast<std::size_t>(E)];
-  void* address = slot.load(std::memory_order_relaxed);
-  if (address == nullptr) {
-    address = ResolveHostEntry(E);
-    if (address == nullptr) return nullptr;
-    slot.store(address, std::memory_order_relaxed);
-  }
-  return reinterpret_cast<typename HostEntryTraits<E>::Function>(address);
-}
+// Cache slots, one per entry (the two start-up entries never use theirs). A
+// slot holds the host's function once found; until then it holds its first
+// call, which asks the resolver, keeps what it finds in the slot and calls
+// it, or gives the zero value and leaves itself in place when the host has
+// nothing. So a call is one load and one indirect call, like a PLT's. Any
+// thread the host uses may fill a slot, hence relaxed atomics.
+struct HostEntryCache {
+#define QVZ_ENTRY_SLOT(name, result, parameters) std::atomic<host_entry_type::name> name;
+  QVZ_HOST_ENTRIES(QVZ_ENTRY_SLOT)
+#undef QVZ_ENTRY_SLOT
+};
+extern HostEntryCache HostEntrySlots;
 
-// Calls a cached entry; a missing entry gives the result type's zero value.
+template <HostEntry E>
+std::atomic<typename HostEntryTraits<E>::Function>& HostEntrySlot() noexcept;
+#define QVZ_ENTRY_SLOT_OF(name, result, parameters)                                      \
+  template <>                                                                            \
+  inline std::atomic<host_entry_type::name>& HostEntrySlot<HostEntry::name>() noexcept { \
+    return HostEntrySlots.name;                                                          \
+  }
+QVZ_HOST_ENTRIES(QVZ_ENTRY_SLOT_OF)
+#undef QVZ_ENTRY_SLOT_OF
+
+template <HostEntry E, typename Function>
+struct FirstHostCall;
+template <HostEntry E, typename R, typename... P>
+struct FirstHostCall<E, R (*)(P...)> {
+  static R Call(P... arguments) {
+    auto function = reinterpret_cast<R (*)(P...)>(ResolveHostEntry(E));
+    if (function == nullptr) return R();
+    HostEntrySlot<E>().store(function, std::memory_order_relaxed);
+    return function(arguments...);
+  }
+};
+
+// What a slot holds before its first call.
+template <HostEntry E>
+constexpr typename HostEntryTraits<E>::Function kFirstHostCall =
+    &FirstHostCall<E, typename HostEntryTraits<E>::Function>::Call;
+
+// Puts every slot back to its first call, so the next use asks the resolver again.
+void ResetHostEntryCache() noexcept;
+
+// Calls an entry through its slot; a missing entry gives the result type's zero value.
 // Not noexcept: a C++ exception out of the host reaches the text bridge's guard.
 template <HostEntry E, typename... A>
 auto CallHost(A... arguments) {
-  using Function = typename HostEntryTraits<E>::Function;
-  using Result = std::invoke_result_t<Function, A...>;
-  Function function = CachedHostEntry<E>();
-  if constexpr (std::is_void_v<Result>) {
-    if (function != nullptr) function(arguments...);
-  } else {
-    return function != nullptr ? function(arguments...) : Result{};
-  }
+  return HostEntrySlot<E>().load(std::memory_order_relaxed)(arguments...);
 }
 
 // Wrappers named as the host names its entries: host::REALUnlockString(s).

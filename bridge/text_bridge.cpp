@@ -36,11 +36,15 @@ HostString BuildThenConvertToUTF8(const void* bytes, std::int32_t byteCount, Tex
   return built != nullptr ? host::REALConvertString(built.get(), kTextEncodingUTF8) : nullptr;
 }
 
+// The host counts bytes in 32 bits.
+bool CountFits(std::int64_t byteCount) noexcept {
+  if (byteCount <= 0x7FFFFFFF) return true;
+  if (Tracing()) DebugLogText("Count too big for REALBuildUnicodeString.");
+  return false;
+}
+
 HostString BuildUnicodeString(const void* bytes, std::int64_t byteCount, TextEncodingCode encoding) {
-  if (byteCount > 0x7FFFFFFF) {
-    if (Tracing()) DebugLogText("Count too big for REALBuildUnicodeString.");
-    return nullptr;
-  }
+  if (!CountFits(byteCount)) return nullptr;
   switch (encoding) {
     case kTextEncodingMacRoman:
     case kTextEncodingISOLatin1:
@@ -80,17 +84,14 @@ HostString CString2RB(const char* text, TextEncodingCode encoding) noexcept {
 
 namespace {
 
-// Set while this thread raises a caught exception: the message is built by
-// this very function, and a host whose builds keep throwing would otherwise
-// recurse until the stack runs out. Such a second failure gives nil.
-thread_local bool RaisingCaughtException = false;
-
-struct RaisingScope {
-  RaisingScope() noexcept { RaisingCaughtException = true; }
-  ~RaisingScope() { RaisingCaughtException = false; }
-  RaisingScope(const RaisingScope&) = delete;
-  RaisingScope& operator=(const RaisingScope&) = delete;
-};
+// A C++ exception out of the host that is no std::exception. The message is
+// built by RaiseNamedMessage, so a failure there gives nil instead of a
+// recursion (as TranslateCppException does).
+[[gnu::cold, gnu::noinline]] void RaiseUnnamedCppException() noexcept {
+  if (Tracing()) DebugLogText("Unnamed C++ Exception.");
+  static constexpr char kMessage[] = "Sorry, but there was an unnamed C++ Exception.";
+  RaiseNamedMessage("RuntimeException", kMessage, sizeof kMessage - 1);
+}
 
 }  // namespace
 
@@ -99,18 +100,31 @@ HostString REALBuildUnicodeString(const void* bytes, std::int64_t byteCount, Tex
   try {
     return BuildUnicodeString(bytes, byteCount, encoding);
   } catch (const std::exception& exception) {
-    if (!RaisingCaughtException) {
-      RaisingScope raising;
-      TranslateCppException(exception);
-    }
+    TranslateCppException(exception);
   } catch (...) {
-    if (!RaisingCaughtException) {
-      RaisingScope raising;
-      if (Tracing()) DebugLogText("Unnamed C++ Exception.");
-      RaiseNamedException("RuntimeException", "Sorry, but there was an unnamed C++ Exception.");
-    }
+    RaiseUnnamedCppException();
   }
   return nullptr;
+}
+
+HostString BuildUTF8String(const char* bytes, std::int32_t byteCount) noexcept {
+  try {
+    return GeneralBuild(bytes, byteCount, kTextEncodingUTF8);
+  } catch (const std::exception& exception) {
+    TranslateCppException(exception);
+  } catch (...) {
+    RaiseUnnamedCppException();
+  }
+  return nullptr;
+}
+
+HostString BuildUTF8StringOrNil(const char* bytes, std::int64_t byteCount) noexcept {
+  if (bytes == nullptr || byteCount <= 0 || !CountFits(byteCount)) return nullptr;
+  try {
+    return GeneralBuild(bytes, static_cast<std::int32_t>(byteCount), kTextEncodingUTF8);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 HostString REALBuildUnicodeStringUTF16(const void* bytes, std::int64_t byteCount) {

@@ -26,6 +26,15 @@ HostString CString2RB(const char* text, TextEncodingCode encoding) noexcept;
 // plugin's own exceptions and raises them as host exceptions.
 HostString REALBuildUnicodeString(const void* bytes, std::int64_t byteCount, TextEncodingCode encoding) noexcept;
 
+// REALBuildUnicodeString's path for `byteCount` (1 or more) bytes of UTF-8,
+// with the same guard: for the plugin's own texts, whose length is known.
+HostString BuildUTF8String(const char* bytes, std::int32_t byteCount) noexcept;
+
+// A host string for `byteCount` bytes of UTF-8, or nil, as
+// REALBuildUnicodeString gives one, except that a C++ exception out of the
+// host gives nil and raises nothing: for the message of an exception raised.
+HostString BuildUTF8StringOrNil(const char* bytes, std::int64_t byteCount) noexcept;
+
 // UTF-16 bytes (machine order) into a UTF-8 host string, or nil.
 HostString REALBuildUnicodeStringUTF16(const void* bytes, std::int64_t byteCount);
 

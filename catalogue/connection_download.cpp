@@ -14,6 +14,13 @@ void RefuseNilRequest(void* instance) noexcept {
   RaiseNamedLiteral("NilObjectException", kNilRequestMessage);
 }
 
+// The connection constructors with the trace on: their line, then the refusal.
+// Out of line, so that the untraced refusal keeps no register across a call.
+[[gnu::cold, gnu::noinline]] void TraceAndRefuseNilRequest(const char* routine, void* instance) noexcept {
+  DebugLogText(routine);
+  RefuseNilRequest(instance);
+}
+
 // Releases the object in a byref slot and leaves nil there.
 void ClearSlot(HostObject* slot) noexcept {
   if (slot == nullptr || *slot == nullptr) return;
@@ -32,12 +39,12 @@ void NSURLConnectionDestructor(void*) noexcept {
 }
 
 void initWithRequest2(void* instance, HostObject) noexcept {
-  if (Tracing()) DebugLogText("initWithRequest2");
+  if (Tracing()) return TraceAndRefuseNilRequest("initWithRequest2", instance);
   RefuseNilRequest(instance);
 }
 
 void initWithRequest3(void* instance, HostObject, std::uint8_t) noexcept {
-  if (Tracing()) DebugLogText("initWithRequest3");
+  if (Tracing()) return TraceAndRefuseNilRequest("initWithRequest3", instance);
   RefuseNilRequest(instance);
 }
 

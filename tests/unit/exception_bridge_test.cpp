@@ -289,6 +289,37 @@ TEST_F(ExceptionBridge, ABuildThatAlwaysThrowsEndsInOneExceptionWithoutMessage) 
   }
 }
 
+// A literal message goes the short way to the host, behind the same guard:
+// when its build throws, the translation is raised first, then the named
+// exception without a message; when every build throws, neither has one.
+TEST_F(ExceptionBridge, ALiteralWhoseBuildThrowsRaisesTheTranslationThenTheNamedException) {
+  for (const bool always : {false, true}) {
+    SCOPED_TRACE(always ? "every build throws" : "the first build throws");
+    ThrowAlways = always;  // every build throws std::overflow_error
+    if (!always) ThrowOnce = [] { throw std::out_of_range("D"); };
+    host_->RunInPlugin([] { RaiseNamedLiteral("NilObjectException", "NSURLRequestQVZ is nil"); });
+    auto translation = host_->TakeException();
+    ASSERT_TRUE(translation.has_value());
+    EXPECT_EQ(translation->className, "OutOfBoundsException");
+    if (always) {
+      EXPECT_FALSE(translation->message.has_value());
+    } else {
+      EXPECT_EQ(translation->message, "C++ reports range error: D");
+    }
+    auto named = host_->TakeException();
+    ASSERT_TRUE(named.has_value());
+    EXPECT_EQ(named->className, "NilObjectException");
+    EXPECT_FALSE(named->message.has_value());
+    EXPECT_FALSE(host_->TakeException().has_value());
+  }
+  ThrowAlways = false;
+  host_->RunInPlugin([] { RaiseNamedLiteral("NilObjectException", "NSURLRequestQVZ is nil"); });
+  auto named = host_->TakeException();
+  ASSERT_TRUE(named.has_value());
+  EXPECT_EQ(named->message, "NSURLRequestQVZ is nil");
+  EXPECT_FALSE(host_->TakeException().has_value());
+}
+
 TEST_F(ExceptionBridge, TranslationFallsBackToRuntimeExceptionWithTheSameMessage) {
   host_.reset();
   host_ = std::make_unique<Host>(HostOptions{.hostVersion = 2025.0, .missingClasses = {"OutOfBoundsException"}});
