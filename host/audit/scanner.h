@@ -53,7 +53,7 @@ struct Control {
 struct ItemCode {
   const ProjectItem* item = nullptr;
   std::shared_ptr<const std::string> text;  // lines and tokens view it
-  std::vector<uint32_t> lineStarts;  // see LineStarts
+  std::vector<uint32_t> lineStarts;         // see LineStarts
   std::vector<Token> tokens;
   std::vector<CompileState> states;    // [0]: compiled everywhere
   std::vector<Block> blocks;           // in file order; a ComputedProperty precedes its Getter and Setter
