@@ -36,7 +36,7 @@ std::vector<ItemCode> ScanItems(const Project& project) {
       }
     }
   };
-  const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 4, code.size() / 8 + 1});
+  const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, code.size() / 8 + 1});
   std::vector<std::thread> pool;
   for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
   work();

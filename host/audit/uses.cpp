@@ -126,7 +126,7 @@ class Finder {
       }
     };
     const size_t threads =
-        std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 4, items_.size() / 8 + 1});
+        std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, items_.size() / 8 + 1});
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
