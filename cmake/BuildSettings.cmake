@@ -31,10 +31,24 @@ endif()
 include(CheckIPOSupported)
 check_ipo_supported(RESULT QVZ_IPO_SUPPORTED OUTPUT QVZ_IPO_OUTPUT LANGUAGES CXX)
 
-# The release form of the shipped library: optimised across translation units, so the bridge's
-# layers fold into the few routines the host calls, and stripped.
-#   qvz_release_build(OBJECTS LIBRARY)
-function(qvz_release_build objects library)
+# The shipped library's own settings.
+#   qvz_shipped_library(OBJECTS LIBRARY)
+# Hardened as each platform's packages are: a stack protector everywhere (on Windows libssp,
+# linked statically like the rest of the runtime); on Linux fortified libc calls where the
+# compiler optimises, and every relocation done at load with the tables read-only afterwards
+# (full RELRO) and a non-executable stack. A release build is optimised across translation units,
+# so the bridge's layers fold into the few routines the host calls, and stripped.
+function(qvz_shipped_library objects library)
+  target_compile_options(${objects} PRIVATE -fstack-protector-strong)
+  # Whatever links the objects links the protector's runtime too.
+  target_link_options(${objects} INTERFACE -fstack-protector-strong)
+  if(NOT WIN32)
+    if(NOT QVZ_SANITIZE)
+      # The sanitizers check these calls themselves.
+      target_compile_definitions(${objects} PRIVATE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    endif()
+    target_link_options(${library} PRIVATE -Wl,-z,relro,-z,now -Wl,-z,noexecstack)
+  endif()
   set_property(TARGET ${objects} ${library} PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELEASE ${QVZ_IPO_SUPPORTED})
   target_link_options(${library} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 endfunction()

@@ -5,12 +5,13 @@
 #
 # Passes when the DLL exports exactly one function, REALPluginMain, by that
 # undecorated name, and imports only from Windows system DLLs: KERNEL32.dll,
-# msvcrt.dll and the api-ms-win-crt-*.dll set of the Universal CRT (names
+# msvcrt.dll, ADVAPI32.dll (where the stack protector's runtime gets its
+# random guard value) and the api-ms-win-crt-*.dll set of the Universal CRT (names
 # compared without regard to case; --allow adds one more). Prints the DLL's
 # size, its exports and its imports.
 set -euo pipefail
 
-allowed=(kernel32.dll msvcrt.dll)
+allowed=(kernel32.dll msvcrt.dll advapi32.dll)
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --allow) allowed+=("${2,,}"); shift 2 ;;

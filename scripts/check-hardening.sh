@@ -46,7 +46,8 @@ case "$magic" in
     grep -q '^ *GNU_RELRO ' <<<"$segments" && relro=yes
     now=no
     grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*[[:space:]]NOW([[:space:]]|$)' <<<"$dynamic" && now=yes
-    flags="$(grep -E '\((FLAGS|FLAGS_1)\)' <<<"$dynamic" | sed 's/.*Flags: *//' | tr '\n' ' ' || true)"
+    flags="$(grep -E '\((FLAGS|FLAGS_1)\)' <<<"$dynamic" | sed -E 's/.*\((FLAGS|FLAGS_1)\) *(Flags: *)?/\1 /; s/ *$//' |
+      paste -sd ',' - | sed 's/,/, /g' || true)"
     full=no
     [[ $relro == yes && $now == yes ]] && full=yes
     property "full RELRO" "$full" "GNU_RELRO segment: $relro, bound at load: $now"

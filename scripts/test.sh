@@ -84,7 +84,9 @@ help_page() {
   rm -f "$log"
 }
 
+timings=()
 for stage in $stages; do
+  started=$SECONDS
   case "$stage" in
     linux) run_preset ci ;;
     windows) run_preset windows && run_preset windows-release ;;
@@ -95,8 +97,10 @@ for stage in $stages; do
     fuzz) bash scripts/fuzz.sh ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
   esac
+  timings+=("$stage $((SECONDS - started))s")
 done
 echo "== stages passed: $stages"
+echo "Stage times: $(IFS=,; echo "${timings[*]}" | sed 's/,/, /g')"
 # "100% tests passed, 0 tests failed out of N" lines, one per CTest run.
 awk '/tests passed, [0-9]+ tests failed out of/ { failed += $4; total += $NF }
      END { printf "Tests: %d passed, %d failed\n", total - failed, failed }' "$summary"

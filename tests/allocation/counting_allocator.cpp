@@ -32,8 +32,15 @@ VsnprintfFunction RealVsnprintf() {
   static const auto real = reinterpret_cast<VsnprintfFunction>(dlsym(RTLD_NEXT, "vsnprintf"));
   return real;
 }
+// The fortified form a hardened build calls instead (glibc's __vsnprintf_chk).
+using VsnprintfChkFunction = int (*)(char*, std::size_t, int, std::size_t, const char*, va_list);
+VsnprintfChkFunction RealVsnprintfChk() {
+  static const auto real = reinterpret_cast<VsnprintfChkFunction>(dlsym(RTLD_NEXT, "__vsnprintf_chk"));
+  return real;
+}
 // Resolved before any test arms the counters.
 [[maybe_unused]] const VsnprintfFunction Resolved = RealVsnprintf();
+[[maybe_unused]] const VsnprintfChkFunction ResolvedChk = RealVsnprintfChk();
 
 void CountFree(void* block) {
   if (Armed && block != nullptr) {
@@ -117,6 +124,20 @@ int snprintf(char* buffer, std::size_t size, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
   const int written = qvztest::RealVsnprintf()(buffer, size, format, arguments);
+  va_end(arguments);
+  return written;
+}
+
+int __vsnprintf_chk(char* buffer, std::size_t size, int flag, std::size_t room, const char* format, va_list arguments) {
+  if (Armed) ++Counts.formats;
+  return qvztest::RealVsnprintfChk()(buffer, size, flag, room, format, arguments);
+}
+
+int __snprintf_chk(char* buffer, std::size_t size, int flag, std::size_t room, const char* format, ...) {
+  if (Armed) ++Counts.formats;
+  va_list arguments;
+  va_start(arguments, format);
+  const int written = qvztest::RealVsnprintfChk()(buffer, size, flag, room, format, arguments);
   va_end(arguments);
   return written;
 }
