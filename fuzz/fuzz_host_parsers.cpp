@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "host/declaration.h"
 #include "host/host.h"
+#include "host/library_loader.h"
 #include "host/script.h"
 
 namespace {
@@ -35,14 +37,17 @@ void Check(const qvzhost::Parsed<T>& parsed, std::string_view input, const char*
   if (!parsed) CheckError(parsed.error, input, reader);
 }
 
-// Loaded once and never unloaded: libFuzzer keeps the library's coverage counters until exit.
-qvzhost::Host& PluginHost() {
-  static qvzhost::Host* host = [] {
-    auto* h = new qvzhost::Host(qvzhost::HostOptions{});
-    h->Load(QVZ_PLUGIN_PATH);
-    return h;
+// The real library, opened once and never closed: libFuzzer keeps its coverage counters until
+// exit. Each script gets a host of its own, attached to it, so that no input inherits another's
+// strings and objects: the ledger check stays one input's, and the input's memory goes back.
+qvzhost::Host::PluginMain PluginMain() {
+  static const qvzhost::Host::PluginMain main = [] {
+    std::string error;
+    static const std::unique_ptr<qvzhost::LoadedLibrary> library = qvzhost::LoadedLibrary::Open(QVZ_PLUGIN_PATH, error);
+    if (library == nullptr) Fail("cannot load the plugin: " + error);
+    return reinterpret_cast<qvzhost::Host::PluginMain>(library->Symbol("REALPluginMain"));
   }();
-  return *host;
+  return main;
 }
 
 }  // namespace
@@ -77,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (mode % 6 != 5) return 0;
 
-  qvzhost::Host& host = PluginHost();
+  qvzhost::Host host(qvzhost::HostOptions{});
+  host.Attach(PluginMain());
   std::ostringstream transcript;
   std::optional<std::string> error;
   try {
@@ -86,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Fail(std::string("RunScript threw: ") + e.what());
   }
   if (error) CheckError(*error, text, "RunScript");
-  host.TakeEvents();
-  host.ClearCallLog();
-  if (!host.Ledger().Balanced()) Fail("ledger after a script run: " + host.Ledger().Summary() + "\n" + transcript.str());
+  if (!host.Ledger().Balanced())
+    Fail("ledger after a script run: " + host.Ledger().Summary() + "\n" + transcript.str());
   return 0;
 }
