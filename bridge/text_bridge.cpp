@@ -159,9 +159,11 @@ HostString REALBuildUnicodeStringUTF32(const void* bytes, std::int64_t byteCount
   return REALBuildUnicodeStringUTF16(scratch, written * 2);
 }
 
-std::int64_t ConvertUTF32ToUTF16(const void* input, std::int64_t unitCount, std::uint16_t* output) noexcept {
-  const auto* source = static_cast<const unsigned char*>(input);
-  std::uint16_t* out = output;
+namespace {
+
+// One unit at a time, for every value.
+[[gnu::noinline]] std::uint16_t* ConvertEachUnit(const unsigned char* source, std::int64_t unitCount,
+                                                 std::uint16_t* out) noexcept {
   for (std::int64_t i = 0; i < unitCount; ++i) {
     std::uint32_t c;
     std::memcpy(&c, source + i * 4, sizeof c);  // texts need not be 4-byte aligned
@@ -176,6 +178,37 @@ std::int64_t ConvertUTF32ToUTF16(const void* input, std::int64_t unitCount, std:
       *out++ = 0xFFFD;
     }
   }
+  return out;
+}
+
+}  // namespace
+
+// Most texts hold only values below the surrogates: a block of eight such units is tested and
+// narrowed as a whole, which the compiler turns into a few vector instructions. A block with
+// anything else sends the next 128 units one at a time, so texts full of other values pay for
+// the test once per 128 units only.
+std::int64_t ConvertUTF32ToUTF16(const void* input, std::int64_t unitCount, std::uint16_t* output) noexcept {
+  constexpr std::int64_t kBlock = 8;
+  constexpr std::int64_t kRun = 16 * kBlock;
+  const auto* source = static_cast<const unsigned char*>(input);
+  std::uint16_t* out = output;
+  std::int64_t i = 0;
+  while (unitCount - i >= kBlock) {
+    std::uint32_t block[kBlock];
+    std::memcpy(block, source + i * 4, sizeof block);
+    std::uint32_t highest = 0;
+    for (std::uint32_t c : block) highest = c > highest ? c : highest;
+    if (highest < 0xD800) {
+      for (std::int64_t j = 0; j < kBlock; ++j) out[j] = static_cast<std::uint16_t>(block[j]);
+      out += kBlock;
+      i += kBlock;
+    } else {
+      const std::int64_t run = unitCount - i < kRun ? unitCount - i : kRun;
+      out = ConvertEachUnit(source + i * 4, run, out);
+      i += run;
+    }
+  }
+  out = ConvertEachUnit(source + i * 4, unitCount - i, out);
   *out = 0;
   return out - output;
 }

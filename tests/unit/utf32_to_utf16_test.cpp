@@ -39,6 +39,38 @@ TEST(ConvertUTF32ToUTF16, MapsEachRangeOfUnits) {
   for (const auto& c : cases) EXPECT_EQ(Convert(c.in), c.out);
 }
 
+// Texts of plain units with one other value at each place, for lengths across several
+// blocks of eight and a run of 128: the value converts alike wherever it stands.
+TEST(ConvertUTF32ToUTF16, ConvertsAValueAlikeAtEveryPlaceOfTheText) {
+  const struct {
+    std::uint32_t value;
+    std::vector<std::uint16_t> out;
+  } values[] = {
+      {0xD7FF, {0xD7FF}},           {0xD800, {}},         {0xDFFF, {}},
+      {0xE000, {0xE000}},           {0xFFFF, {0xFFFF}},   {0x10000, {0xD800, 0xDC00}},
+      {0x10FFFF, {0xDBFF, 0xDFFF}}, {0x110000, {0xFFFD}}, {0xFFFFFFFF, {0xFFFD}},
+  };
+  for (const auto& v : values) {
+    for (std::size_t length = 1; length <= 140; ++length) {
+      for (std::size_t place = 0; place < length; ++place) {
+        std::vector<std::uint32_t> input;
+        std::vector<std::uint16_t> expected;
+        for (std::size_t k = 0; k < length; ++k) {
+          if (k == place) {
+            input.push_back(v.value);
+            expected.insert(expected.end(), v.out.begin(), v.out.end());
+          } else {
+            const auto plain = static_cast<std::uint16_t>(k % 2 == 0 ? 'a' + k % 26 : 0x4E00 + k);
+            input.push_back(plain);
+            expected.push_back(plain);
+          }
+        }
+        ASSERT_EQ(Convert(input), expected) << std::hex << v.value << std::dec << " at " << place << " of " << length;
+      }
+    }
+  }
+}
+
 TEST(ConvertUTF32ToUTF16, NeverWritesMoreThanTwoUnitsPerInputPlusTerminator) {
   std::mt19937 random(7);
   for (int round = 0; round < 200; ++round) {
