@@ -128,6 +128,8 @@ void* LoadedPlugin::Property(const char* className, const char* name) const {
 
 const char* PluginPath() { return QVZ_BENCH_PLUGIN_PATH; }
 const char* EmptyLibraryPath() { return QVZ_BENCH_EMPTY_LIBRARY_PATH; }
+const char* EmptyLibstdcxxLibraryPath() { return QVZ_BENCH_EMPTY_LIBSTDCXX_PATH; }
+const char* TablesLibraryPath() { return QVZ_BENCH_TABLES_LIBRARY_PATH; }
 const char* FloorLibraryPath() { return QVZ_BENCH_FLOOR_LIBRARY_PATH; }
 
 }  // namespace qvzbench

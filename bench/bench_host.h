@@ -107,6 +107,10 @@ class LoadedPlugin {
 // empty routines.
 const char* PluginPath();
 const char* EmptyLibraryPath();
+// Steps towards the plugin: the empty library needing libstdc++, and the same with as many
+// relocated pointers as the class tables.
+const char* EmptyLibstdcxxLibraryPath();
+const char* TablesLibraryPath();
 const char* FloorLibraryPath();
 
 }  // namespace qvzbench

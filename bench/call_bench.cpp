@@ -41,10 +41,14 @@ template <Shape S>
 
 const char* FloorSymbol(Shape shape) {
   switch (shape) {
-    case Shape::kVoid: return "QVZFloorEmpty";
-    case Shape::kInteger: return "QVZFloorEmptyInteger";
-    case Shape::kBoolean: return "QVZFloorEmptyBoolean";
-    case Shape::kDouble: return "QVZFloorEmptyDouble";
+    case Shape::kVoid:
+      return "QVZFloorEmpty";
+    case Shape::kInteger:
+      return "QVZFloorEmptyInteger";
+    case Shape::kBoolean:
+      return "QVZFloorEmptyBoolean";
+    case Shape::kDouble:
+      return "QVZFloorEmptyDouble";
   }
   return "";
 }
@@ -78,10 +82,18 @@ void RunRoutine(benchmark::State& state, const RoutineCase& c) {
   LoadedPlugin plugin(PluginPath());
   void* const* slot = SlotOf(plugin, c);
   switch (c.shape) {
-    case Shape::kVoid: CallThrough<Shape::kVoid>(state, slot); break;
-    case Shape::kInteger: CallThrough<Shape::kInteger>(state, slot); break;
-    case Shape::kBoolean: CallThrough<Shape::kBoolean>(state, slot); break;
-    case Shape::kDouble: CallThrough<Shape::kDouble>(state, slot); break;
+    case Shape::kVoid:
+      CallThrough<Shape::kVoid>(state, slot);
+      break;
+    case Shape::kInteger:
+      CallThrough<Shape::kInteger>(state, slot);
+      break;
+    case Shape::kBoolean:
+      CallThrough<Shape::kBoolean>(state, slot);
+      break;
+    case Shape::kDouble:
+      CallThrough<Shape::kDouble>(state, slot);
+      break;
   }
 }
 
@@ -95,20 +107,32 @@ void RunFloor(benchmark::State& state, Shape shape) {
     return;
   }
   switch (shape) {
-    case Shape::kVoid: CallThrough<Shape::kVoid>(state, &FloorSlot); break;
-    case Shape::kInteger: CallThrough<Shape::kInteger>(state, &FloorSlot); break;
-    case Shape::kBoolean: CallThrough<Shape::kBoolean>(state, &FloorSlot); break;
-    case Shape::kDouble: CallThrough<Shape::kDouble>(state, &FloorSlot); break;
+    case Shape::kVoid:
+      CallThrough<Shape::kVoid>(state, &FloorSlot);
+      break;
+    case Shape::kInteger:
+      CallThrough<Shape::kInteger>(state, &FloorSlot);
+      break;
+    case Shape::kBoolean:
+      CallThrough<Shape::kBoolean>(state, &FloorSlot);
+      break;
+    case Shape::kDouble:
+      CallThrough<Shape::kDouble>(state, &FloorSlot);
+      break;
   }
   dlclose(library);
 }
 
 const char* ShapeName(Shape shape) {
   switch (shape) {
-    case Shape::kVoid: return "floor/empty_void";
-    case Shape::kInteger: return "floor/empty_integer";
-    case Shape::kBoolean: return "floor/empty_boolean";
-    case Shape::kDouble: return "floor/empty_double";
+    case Shape::kVoid:
+      return "floor/empty_void";
+    case Shape::kInteger:
+      return "floor/empty_integer";
+    case Shape::kBoolean:
+      return "floor/empty_boolean";
+    case Shape::kDouble:
+      return "floor/empty_double";
   }
   return "";
 }
@@ -118,8 +142,7 @@ const RoutineCase InertMembers[] = {
     {"member/NSURLRequestQVZ.URL", "NSURLRequestQVZ", "URL as string", Site::kMethod, Shape::kInteger},
     {"member/NSMutableURLRequestQVZ.setURL", "NSMutableURLRequestQVZ", "setURL(url as string)", Site::kMethod,
      Shape::kVoid},
-    {"member/NSURLResponseQVZ.statusCode", "NSURLResponseQVZ", "statusCode as integer", Site::kMethod,
-     Shape::kInteger},
+    {"member/NSURLResponseQVZ.statusCode", "NSURLResponseQVZ", "statusCode as integer", Site::kMethod, Shape::kInteger},
     {"member/NSURLProtectionSpaceQVZ.isProxy", "NSURLProtectionSpaceQVZ", "isProxy as boolean", Site::kMethod,
      Shape::kBoolean},
     {"member/NSURLRequestQVZ.timeoutInterval", "NSURLRequestQVZ", "timeoutInterval as double", Site::kMethod,
@@ -180,8 +203,8 @@ void RefusalFloor(benchmark::State& state) {
   std::memcpy(HostCalls, entries, sizeof HostCalls);
   void* slot = floor;
   for (auto _ : state) {
-    Reload<void (*)(void* const volatile*, const char*, std::int32_t)>(&slot)(HostCalls, kMessage,
-                                                                            sizeof kMessage - 1);
+    Reload<void (*)(void* const volatile*, const char*, std::int32_t)> (&slot)(HostCalls, kMessage,
+                                                                               sizeof kMessage - 1);
     benchmark::ClobberMemory();
   }
   dlclose(library);
@@ -225,8 +248,7 @@ void StartupFloor(benchmark::State& state) {
       RewriteFlags(Field<void*>(c, kMethodList), Field<std::int64_t>(c, kMethodCount), kMethodSize);
       RewriteFlags(Field<void*>(c, kSharedMethodList), Field<std::int64_t>(c, kSharedMethodCount), kMethodSize);
       RewriteFlags(Field<void*>(c, kPropertyList), Field<std::int64_t>(c, kPropertyCount), kPropertySize);
-      RewriteFlags(Field<void*>(c, kSharedPropertyList), Field<std::int64_t>(c, kSharedPropertyCount),
-                   kPropertySize);
+      RewriteFlags(Field<void*>(c, kSharedPropertyList), Field<std::int64_t>(c, kSharedPropertyCount), kPropertySize);
     }
     benchmark::ClobberMemory();
   }
@@ -246,9 +268,9 @@ void LoadSubject(benchmark::State& state) {
   }
 }
 
-void LoadFloor(benchmark::State& state) {
+void LoadFloor(benchmark::State& state, const char* path) {
   for (auto _ : state) {
-    void* handle = dlopen(EmptyLibraryPath(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       state.SkipWithError(dlerror());
       break;
@@ -281,9 +303,14 @@ int Register() {
   Compare("REALPluginMain, eleven classes, against a bare walk rewriting every flags field",
           "REALPluginMain (host 2021.03)", "startup/REALPluginMain", "startup/floor", Goal::kAtMost, 2.0);
   benchmark::RegisterBenchmark("load/plugin", LoadSubject);
-  benchmark::RegisterBenchmark("load/empty", LoadFloor);
-  Compare("Loading, against an empty shared library", "dlopen + REALPluginMain + dlclose", "load/plugin",
-          "load/empty", Goal::kReport);
+  benchmark::RegisterBenchmark("load/empty", LoadFloor, EmptyLibraryPath());
+  benchmark::RegisterBenchmark("load/empty_libstdcxx", LoadFloor, EmptyLibstdcxxLibraryPath());
+  benchmark::RegisterBenchmark("load/tables", LoadFloor, TablesLibraryPath());
+  const char* loading = "Loading, against an empty shared library";
+  Compare(loading, "dlopen + REALPluginMain + dlclose", "load/plugin", "load/empty", Goal::kReport);
+  Compare(loading, "step: the empty library needing libstdc++", "load/empty_libstdcxx", "load/empty", Goal::kReport);
+  Compare(loading, "step: and the tables' relocated pointers", "load/tables", "load/empty", Goal::kReport);
+  Compare(loading, "the plugin against that last step", "load/plugin", "load/tables", Goal::kReport);
   return 0;
 }
 

@@ -87,8 +87,8 @@ void ICU(benchmark::State& state, Input input, std::int64_t units) {
     UErrorCode error = U_ZERO_ERROR;
     std::int32_t length = 0;
     u_strFromUTF32WithSub(reinterpret_cast<UChar*>(b.out.data()), static_cast<std::int32_t>(b.out.size()), &length,
-                          reinterpret_cast<const UChar32*>(b.text.data()), static_cast<std::int32_t>(b.Units()),
-                          0xFFFD, nullptr, &error);
+                          reinterpret_cast<const UChar32*>(b.text.data()), static_cast<std::int32_t>(b.Units()), 0xFFFD,
+                          nullptr, &error);
     benchmark::DoNotOptimize(length);
     benchmark::ClobberMemory();
     if (U_FAILURE(error)) {

@@ -85,8 +85,8 @@ int WriteTable(const std::map<std::string, double>& medians, std::ostream& out) 
         }
       }
       if (std::strcmp(holds, "**no**") == 0) ++misses;
-      out << "| " << c.label << " | " << Seconds(s) << " | " << Seconds(f) << " | " << ratio << " | " << target
-          << " | " << holds << " |\n";
+      out << "| " << c.label << " | " << Seconds(s) << " | " << Seconds(f) << " | " << ratio << " | " << target << " | "
+          << holds << " |\n";
     }
   }
   return misses;
