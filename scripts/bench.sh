@@ -75,7 +75,9 @@ cpu="$(lscpu | sed -n 's/^Model name: *//p' | head -1)"
   echo 'Floors: an empty routine of the same signature in a library loaded like the plugin (calls into a far'
   echo 'library cost more than calls within the executable on some processors); for the refusal, the same'
   echo 'seven host calls made from that library with the message length known; for start-up, a walk over the'
-  echo 'registered records rewriting every flags field. Debian builds libbenchmark without NDEBUG, hence its'
+  echo 'registered records rewriting every flags field; for loading, an empty library, then two steps towards'
+  echo 'the plugin (the same needing libstdc++, and a library of as many relocated pointers as the class'
+  echo 'tables). Debian builds libbenchmark without NDEBUG, hence its'
   echo '"built as DEBUG" warning: it concerns the harness, not the code measured.'
   cat "$table"
 } >"$report"
