@@ -8,6 +8,7 @@
 #include <cwchar>
 #else
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +18,9 @@ namespace qvzhost {
 
 TraceCapture::~TraceCapture() {
   while (depth_ > 0) End();
+#ifndef _WIN32
+  if (captureFd_ >= 0) close(captureFd_);
+#endif
 }
 
 #ifdef _WIN32
@@ -88,32 +92,40 @@ long __stdcall TraceCapture::Handler(EXCEPTION_POINTERS* info) {
 
 #else
 
+// One anonymous file serves every call: it is emptied after each, so a call costs four
+// descriptor operations and a size check, and reading only when the plugin wrote.
 void TraceCapture::Begin() {
   if (depth_++ > 0) return;
   std::fflush(stderr);
-  captureFd_ = memfd_create("qvz-trace", MFD_CLOEXEC);
+  if (captureFd_ < 0) captureFd_ = memfd_create("qvz-trace", MFD_CLOEXEC);
   if (captureFd_ < 0) return;
   savedFd_ = dup(2);
-  if (savedFd_ < 0 || dup2(captureFd_, 2) < 0) {
-    close(captureFd_);
-    captureFd_ = -1;
+  if (savedFd_ >= 0 && dup2(captureFd_, 2) < 0) {
+    close(savedFd_);
+    savedFd_ = -1;
   }
 }
 
 std::vector<std::string> TraceCapture::End() {
   std::vector<std::string> lines;
   if (depth_ == 0 || --depth_ > 0) return lines;
-  if (captureFd_ < 0) return lines;
+  if (savedFd_ < 0) return lines;
   std::fflush(stderr);
   dup2(savedFd_, 2);
   close(savedFd_);
   savedFd_ = -1;
-  std::string text;
-  char buffer[4096];
-  lseek(captureFd_, 0, SEEK_SET);
-  for (ssize_t n; (n = read(captureFd_, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-  close(captureFd_);
-  captureFd_ = -1;
+  struct stat st {};
+  if (fstat(captureFd_, &st) != 0 || st.st_size <= 0) return lines;
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  for (ssize_t n;
+       got < text.size() && (n = pread(captureFd_, text.data() + got, text.size() - got, static_cast<off_t>(got))) > 0;)
+    got += static_cast<size_t>(n);
+  text.resize(got);
+  if (ftruncate(captureFd_, 0) != 0 || lseek(captureFd_, 0, SEEK_SET) != 0) {
+    close(captureFd_);  // a fresh file for the next call
+    captureFd_ = -1;
+  }
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
