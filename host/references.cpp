@@ -162,12 +162,19 @@ std::string References::Name(Kind kind, const void* reference) const {
   return objects_[at->index].className + " #" + std::to_string(at->index + 1);
 }
 
+// Only references still alive are ever shown, so only they are described.
 const Ledger& References::Described() {
   for (const auto& s : strings_) {
-    ledger_.entries_[s.ledgerIndex].description =
-        "String " + Name(Kind::String, &s) + " " + Quote(s.bytes, 40) + " (" + EncodingName(s.encoding) + ")";
+    auto& entry = ledger_.entries_[s.ledgerIndex];
+    if (entry.references > 0) {
+      entry.description =
+          "String " + Name(Kind::String, &s) + " " + Quote(s.bytes, 40) + " (" + EncodingName(s.encoding) + ")";
+    }
   }
-  for (const auto& o : objects_) ledger_.entries_[o.ledgerIndex].description = Name(Kind::Object, o.memory);
+  for (const auto& o : objects_) {
+    auto& entry = ledger_.entries_[o.ledgerIndex];
+    if (entry.references > 0) entry.description = Name(Kind::Object, o.memory);
+  }
   return ledger_;
 }
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "host/invoke.h"
 #include "host/record_layout.h"
@@ -138,40 +139,48 @@ struct ClassCheck {
       where = std::string(kind) + " list";
       return std::string(shared ? "sharedMethodCount " : "methodCount ") + std::to_string(count) + " with a null list";
     }
+    auto& into = shared ? cls.sharedMethods : cls.methods;
+    std::unordered_set<std::string> signatures;  // each overload's, built once
     for (int64_t i = 0; list != nullptr && i < count; ++i) {
       const uint8_t* m = list + i * record::kMethodSize;
-      MethodInfo info;
-      info.record = m;
-      info.shared = shared;
       const char* text = record::Text(m, record::kMethodDeclaration);
-      where = std::string(kind) + " " + std::to_string(i) + (text != nullptr ? Cat({" ", Quote(text)}) : "");
-      if (text == nullptr) return "declaration is null";
-      if (auto bad = record::NotAscii(text)) return *bad;
-      info.text = text;
-      auto parsed = ParseDeclaration(text);
-      if (!parsed) return "declaration does not parse: " + parsed.error;
-      info.declaration = *parsed.value;
-      if (!record::ReservedClear(m, record::kMethodReserved)) return "reserved slot not 0";
-      info.routine = record::U64(m, record::kMethodRoutine);
-      info.assignRoutine = record::U64(m, record::kMethodAssign);
-      info.flags = record::U32(m, record::kMethodFlags);
-      if (info.routine == 0) return "routine is null";
-      if (info.routine == kAllOnes || info.assignRoutine == kAllOnes) return "all-ones routine on a method";
-      if (!FlagKnown(info.flags, hostVersion)) return "unknown methodFlags " + Hex(info.flags);
-      if (info.IsConstructor()) {
-        if (shared) return "a shared Constructor";
-        if (info.declaration.result) return "a Constructor with a result type";
-      }
-      if (info.assignRoutine != 0 && (!info.declaration.result || !info.declaration.parameters.empty()))
-        return "assignRoutine on a method that is not a parameterless function";
-      if (info.declaration.parameters.size() + (shared ? 0 : 1) > kMaxInvokeArgs)
-        return "more parameters than this host passes";
-      auto& into = shared ? cls.sharedMethods : cls.methods;
-      for (const auto& other : into) {
-        if (Signature(other.declaration) == Signature(info.declaration)) return "duplicate overload";
+      MethodInfo info;
+      if (Fault fault = Method(m, text, shared, info, signatures)) {
+        // Named only for a fault: naming every record costs more than checking it.
+        where = std::string(kind) + " " + std::to_string(i) + (text != nullptr ? Cat({" ", Quote(text)}) : "");
+        return fault;
       }
       into.push_back(std::move(info));
     }
+    return std::nullopt;
+  }
+
+  Fault Method(const uint8_t* m, const char* text, bool shared, MethodInfo& info,
+               std::unordered_set<std::string>& signatures) {
+    info.record = m;
+    info.shared = shared;
+    if (text == nullptr) return "declaration is null";
+    if (auto bad = record::NotAscii(text)) return *bad;
+    info.text = text;
+    auto parsed = ParseDeclaration(text);
+    if (!parsed) return "declaration does not parse: " + parsed.error;
+    info.declaration = std::move(*parsed.value);
+    if (!record::ReservedClear(m, record::kMethodReserved)) return "reserved slot not 0";
+    info.routine = record::U64(m, record::kMethodRoutine);
+    info.assignRoutine = record::U64(m, record::kMethodAssign);
+    info.flags = record::U32(m, record::kMethodFlags);
+    if (info.routine == 0) return "routine is null";
+    if (info.routine == kAllOnes || info.assignRoutine == kAllOnes) return "all-ones routine on a method";
+    if (!FlagKnown(info.flags, hostVersion)) return "unknown methodFlags " + Hex(info.flags);
+    if (info.IsConstructor()) {
+      if (shared) return "a shared Constructor";
+      if (info.declaration.result) return "a Constructor with a result type";
+    }
+    if (info.assignRoutine != 0 && (!info.declaration.result || !info.declaration.parameters.empty()))
+      return "assignRoutine on a method that is not a parameterless function";
+    if (info.declaration.parameters.size() + (shared ? 0 : 1) > kMaxInvokeArgs)
+      return "more parameters than this host passes";
+    if (!signatures.insert(Signature(info.declaration)).second) return "duplicate overload";
     return std::nullopt;
   }
 

@@ -219,6 +219,8 @@ void ApplyFault(const std::string& f) {
   if (f == "method-declaration") g_baseMethods[0][2] = U("Echo(v as ) as Integer");
   if (f == "method-routine") g_baseMethods[1][0] = 0;
   if (f == "method-reserved") g_baseMethods[1][5] = 9;
+  // Half(d as double) again, in other letters, names and result: the same overload.
+  if (f == "duplicate-overload") g_baseMethods[2][2] = U("HALF(x as DOUBLE) as boolean");
   if (f == "property-type") g_baseProps[1][2] = U("Integer Integer");
   if (f == "field-offset") g_baseProps[0][6] = 16;
   if (f == "constant") g_constants[0][0] = U("kAnswer 42");

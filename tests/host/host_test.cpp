@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"method-declaration", "method 0", "does not parse"},
                       FaultCase{"method-routine", "method 1", "routine is null"},
                       FaultCase{"method-reserved", "method 1", "reserved slot"},
+                      FaultCase{"duplicate-overload", "method 2 \"HALF(x as DOUBLE) as boolean\"",
+                                "duplicate overload"},
                       FaultCase{"property-type", "property 1 Counter", "typeName"},
                       FaultCase{"field-offset", "property 0 Handle", "fieldOffset 16"},
                       FaultCase{"constant", "constant 0", "'=' expected"},
