@@ -86,7 +86,7 @@ int Audit(const std::vector<std::string>& args) {
   } catch (const qvzhost::HostError& e) {
     return Fail(e.what());
   }
-  return audit::RunAudit(host, paths[1], format, std::cout, std::cerr);
+  return audit::RunAudit(host, paths[1], format, std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
 }
 
 int Help(const std::vector<std::string>& args);

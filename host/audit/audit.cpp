@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -48,19 +49,25 @@ std::vector<ItemCode> ScanItems(const Project& project) {
 
 }  // namespace
 
-int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std::ostream& out, std::ostream& err) {
-  Project project;
-  std::vector<ItemCode> items;
+int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std::ostream& out, std::ostream& err,
+             AuditMemory memory) {
+  // The project's text, tokens and uses: most of what an audit allocates, on several threads.
+  struct Read {
+    Project project;
+    std::vector<ItemCode> items;
+    std::vector<Use> uses;
+  };
+  auto read = std::make_unique<Read>();
   try {
-    project = ReadProject(projectPath);
-    items = ScanItems(project);
+    read->project = ReadProject(projectPath);
+    read->items = ScanItems(read->project);
   } catch (const InputError& e) {
     err << "plugin-host: " << e.message << "\n";
     return kAuditBadInput;
   }
   AnswerBook answers(host);
-  const std::vector<Use> uses = FindUses(host, answers, items);
-  const AuditData data{project, items, uses, host.Classes().size()};
+  read->uses = FindUses(host, answers, read->items);
+  const AuditData data{read->project, read->items, read->uses, host.Classes().size()};
   switch (format) {
     case AuditFormat::Text:
       WriteText(data, out);
@@ -72,7 +79,13 @@ int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std
       WriteSarif(data, out);
       break;
   }
-  return Summarize(uses).Findings() ? kAuditFindings : kAuditClean;
+  const int status = Summarize(read->uses).Findings() ? kAuditFindings : kAuditClean;
+  if (memory == AuditMemory::KeepUntilExit) {
+    static Read* kept = nullptr;  // still reachable, never freed
+    delete kept;
+    kept = read.release();
+  }
+  return status;
 }
 
 }  // namespace qvzhost::audit

@@ -31,6 +31,12 @@ inline constexpr const char* kAuditHelp =
 
 // Reads the whole project first: on bad input it writes one message to `err`, nothing to `out`,
 // and gives kAuditBadInput.
-int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std::ostream& out, std::ostream& err);
+//
+// KeepUntilExit leaves what was read allocated (still reachable) for a process that ends right
+// after: freeing the tokens and uses of a large project, allocated on several threads, takes
+// longer than scanning it.
+enum class AuditMemory { Free, KeepUntilExit };
+int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std::ostream& out, std::ostream& err,
+             AuditMemory memory = AuditMemory::Free);
 
 }  // namespace qvzhost::audit
