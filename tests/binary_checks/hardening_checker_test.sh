@@ -9,23 +9,7 @@ set -uo pipefail
 kind="$1"
 checker="$2"
 shift 2
-failed=0
-ran=0
-
-# expect NAME FILE STATUS PATTERN: the checker exits with STATUS (0 or 1) and prints a line matching PATTERN.
-expect() {
-  local name="$1" file="$2" status="$3" pattern="$4" output rc
-  ran=$((ran + 1))
-  output="$(bash "$checker" "$file" 2>&1)"
-  rc=$?
-  if [[ $rc -ne $status ]] || ! grep -Eq -- "$pattern" <<<"$output"; then
-    echo "not ok: $name (exit $rc, wanted $status and a line matching /$pattern/)"
-    sed 's/^/    /' <<<"$output"
-    failed=$((failed + 1))
-  else
-    echo "ok: $name"
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checker_expect.sh"
 
 case "$kind" in
   so)
@@ -51,5 +35,4 @@ case "$kind" in
 esac
 expect "not a binary refused" "$checker" 1 'neither an ELF nor a PE file'
 
-echo "$((ran - failed)) passed, $failed failed"
-[[ $failed -eq 0 ]]
+summary

@@ -7,23 +7,7 @@ set -uo pipefail
 
 [[ $# -eq 4 ]] || { echo "usage: see header" >&2; exit 2; }
 checker="$1"
-failed=0
-ran=0
-
-# expect NAME FILE STATUS PATTERN: the checker exits with STATUS (0 or 1) and prints a line matching PATTERN.
-expect() {
-  local name="$1" file="$2" status="$3" pattern="$4" output rc
-  ran=$((ran + 1))
-  output="$(bash "$checker" "$file" 2>&1)"
-  rc=$?
-  if [[ $rc -ne $status ]] || ! grep -Eq -- "$pattern" <<<"$output"; then
-    echo "not ok: $name (exit $rc, wanted $status and a line matching /$pattern/)"
-    sed 's/^/    /' <<<"$output"
-    failed=$((failed + 1))
-  else
-    echo "ok: $name"
-  fi
-}
+source "$(dirname "${BASH_SOURCE[0]}")/checker_expect.sh"
 
 expect "old versions only" "$2" 0 '^OK: '
 expect "highest glibc version listed" "$2" 0 '^  GLIBC_2\.[0-9.]+ \(at most GLIBC_2\.1[47]\)$'
@@ -31,5 +15,4 @@ expect "newer glibc refused" "$3" 1 '^FAIL: reallocarray needs GLIBC_2\.26, newe
 expect "newer libstdc++ refused" "$4" 1 '^FAIL: _ZSt24__throw_out_of_range_fmtPKcz needs GLIBCXX_3\.4\.20, newer than GLIBCXX_3\.4$'
 expect "not an ELF library refused" "$checker" 1 'is not an x86-64 or AArch64 ELF file'
 
-echo "$((ran - failed)) passed, $failed failed"
-[[ $failed -eq 0 ]]
+summary
