@@ -10,6 +10,7 @@
 # compared without regard to case; --allow adds one more). Prints the DLL's
 # size, its exports and its imports.
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/checker_common.sh"
 
 allowed=(kernel32.dll msvcrt.dll advapi32.dll)
 while [[ $# -gt 0 ]]; do
@@ -20,18 +21,9 @@ while [[ $# -gt 0 ]]; do
     *) break ;;
   esac
 done
-if [[ $# -ne 1 ]]; then
-  echo "usage: check-dll-exports.sh [--allow DLLNAME]... PLUGIN.dll" >&2
-  exit 2
-fi
+one_file "check-dll-exports.sh [--allow DLLNAME]... PLUGIN.dll" "$@"
 dll="$1"
-[[ -f "$dll" ]] || { echo "check-dll-exports: no such file: $dll" >&2; exit 2; }
-
-objdump=""
-for candidate in x86_64-w64-mingw32-objdump objdump; do
-  if command -v "$candidate" >/dev/null; then objdump="$candidate"; break; fi
-done
-[[ -n "$objdump" ]] || { echo "check-dll-exports: x86_64-w64-mingw32-objdump not found (binutils-mingw-w64-x86-64)" >&2; exit 2; }
+find_pe_objdump
 
 dump="$("$objdump" -p "$dll" 2>&1)" || dump=""
 if ! grep -q 'file format pei-x86-64' <<<"$dump"; then

@@ -16,12 +16,9 @@
 # Prints each property with what was found; every missing one is a FAIL line, exit status 1.
 set -euo pipefail
 
-if [[ $# -ne 1 ]]; then
-  echo "usage: check-hardening.sh PLUGIN.so|PLUGIN.dll" >&2
-  exit 2
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/checker_common.sh"
+one_file "check-hardening.sh PLUGIN.so|PLUGIN.dll" "$@"
 binary="$1"
-[[ -f "$binary" ]] || { echo "check-hardening: no such file: $binary" >&2; exit 2; }
 
 failures=()
 property() { # NAME OK DETAIL
@@ -36,7 +33,7 @@ property() { # NAME OK DETAIL
 magic="$(head -c 4 "$binary" | od -An -tx1 | tr -d ' \n')"
 case "$magic" in
   7f454c46)
-    command -v readelf >/dev/null || { echo "check-hardening: readelf not found (binutils)" >&2; exit 2; }
+    need_tool readelf binutils
     segments="$(readelf -lW "$binary")"
     dynamic="$(readelf -dW "$binary")"
     machine="$(readelf -h "$binary" | sed -n 's/^ *Machine: *//p')"
@@ -67,11 +64,7 @@ case "$magic" in
     echo "  fortified calls: ${fortified:-none}"
     ;;
   4d5a*)
-    objdump=""
-    for candidate in x86_64-w64-mingw32-objdump objdump; do
-      if command -v "$candidate" >/dev/null; then objdump="$candidate"; break; fi
-    done
-    [[ -n "$objdump" ]] || { echo "check-hardening: x86_64-w64-mingw32-objdump not found (binutils-mingw-w64-x86-64)" >&2; exit 2; }
+    find_pe_objdump
     headers="$("$objdump" -p "$binary" 2>&1)" || headers=""
     grep -q 'file format pei-x86-64' <<<"$headers" || { echo "check-hardening: $binary is not a 64-bit PE file" >&2; exit 1; }
     echo "DLL: $binary"

@@ -8,13 +8,10 @@
 # its defined symbols and the libraries it needs.
 set -euo pipefail
 
-if [[ $# -ne 1 ]]; then
-  echo "usage: check-so-exports.sh PLUGIN.so" >&2
-  exit 2
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/checker_common.sh"
+one_file "check-so-exports.sh PLUGIN.so" "$@"
 so="$1"
-[[ -f "$so" ]] || { echo "check-so-exports: no such file: $so" >&2; exit 2; }
-command -v nm >/dev/null || { echo "check-so-exports: nm not found (binutils)" >&2; exit 2; }
+need_tool nm binutils
 
 # "ADDRESS TYPE NAME"; versioned names keep their @VERSION.
 mapfile -t symbols < <(nm -D --defined-only "$so" | awk 'NF >= 3 { print $2 " " $3 }')

@@ -10,13 +10,10 @@
 # highest version of each kind and, on failure, every symbol that raises the floor.
 set -euo pipefail
 
-if [[ $# -ne 1 ]]; then
-  echo "usage: check-so-versions.sh PLUGIN.so" >&2
-  exit 2
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/checker_common.sh"
+one_file "check-so-versions.sh PLUGIN.so" "$@"
 so="$1"
-[[ -f "$so" ]] || { echo "check-so-versions: no such file: $so" >&2; exit 2; }
-command -v readelf >/dev/null || { echo "check-so-versions: readelf not found (binutils)" >&2; exit 2; }
+need_tool readelf binutils
 
 machine="$(readelf -h "$so" 2>/dev/null | sed -n 's/^ *Machine: *//p' || true)"
 case "$machine" in
