@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/answers.h"
+#include "host/values.h"
 
 namespace qvzhost {
 
@@ -38,30 +39,9 @@ const char* SummaryOf(const std::string& cls) {
   return "A class this plugin registers.";
 }
 
-std::string Escape(std::string_view s) {
-  std::string r;
-  for (char ch : s) {
-    switch (ch) {
-      case '&':
-        r += "&amp;";
-        break;
-      case '<':
-        r += "&lt;";
-        break;
-      case '>':
-        r += "&gt;";
-        break;
-      case '"':
-        r += "&quot;";
-        break;
-      default:
-        r += ch;
-    }
-  }
-  return r;
+std::string ClassLink(const std::string& name) {
+  return "<a href=\"#" + HtmlEscape(name) + "\">" + HtmlEscape(name) + "</a>";
 }
-
-std::string ClassLink(const std::string& name) { return "<a href=\"#" + Escape(name) + "\">" + Escape(name) + "</a>"; }
 
 // A declaration as code, each registered class it names linked to its section.
 std::string DeclarationHtml(const std::string& text, const std::set<std::string>& classes) {
@@ -73,11 +53,11 @@ std::string DeclarationHtml(const std::string& text, const std::set<std::string>
       while (j < text.size() && (std::isalnum(static_cast<unsigned char>(text[j])) || text[j] == '_')) ++j;
       const std::string word = text.substr(i, j - i);
       const bool typeName = i >= 3 && text.compare(i - 3, 3, "As ") == 0;
-      out += typeName && classes.count(word) ? ClassLink(word) : Escape(word);
+      out += typeName && classes.count(word) ? ClassLink(word) : HtmlEscape(word);
       i = j;
     } else {
       // Long declarations may wrap after an opening parenthesis or a comma.
-      out += Escape(std::string_view(&text[i], 1));
+      out += HtmlEscape(std::string_view(&text[i], 1));
       if ((text[i] == '(' && i + 1 < text.size() && text[i + 1] != ')') || text[i] == ',') out += "<wbr>";
       ++i;
     }
@@ -89,10 +69,10 @@ std::string DeclarationHtml(const std::string& text, const std::set<std::string>
 std::string ClauseHtml(const std::string& clause) {
   const size_t at = clause.find("raises ");
   const size_t colon = at == std::string::npos ? at : clause.find(": ", at);
-  if (colon == std::string::npos) return Escape(clause);
+  if (colon == std::string::npos) return HtmlEscape(clause);
   const size_t name = at + 7;
-  return Escape(clause.substr(0, name)) + "<code>" + Escape(clause.substr(name, colon - name)) + "</code> &ldquo;" +
-         Escape(clause.substr(colon + 2)) + "&rdquo;";
+  return HtmlEscape(clause.substr(0, name)) + "<code>" + HtmlEscape(clause.substr(name, colon - name)) +
+         "</code> &ldquo;" + HtmlEscape(clause.substr(colon + 2)) + "&rdquo;";
 }
 
 // The clauses one to a line; a constructor's refusal of a second call, explained once in the
@@ -108,7 +88,7 @@ std::string AnswerHtml(const MemberAnswer& m) {
   for (size_t i = 0; i < shown; ++i) lines.push_back(ClauseHtml(m.clauses[i]));
   if (again != nullptr)
     lines.push_back("called again once <code>Handle</code> is not 0, raises <code>" +
-                    Escape(again->exception.className) + "</code> (<a href=\"#raising\">see above</a>)");
+                    HtmlEscape(again->exception.className) + "</code> (<a href=\"#raising\">see above</a>)");
   // A constructor's cases one to a line; a member's few words on one.
   const char* between = m.kind == MemberKind::Constructor ? ";<br>" : "; ";
   std::string out;
@@ -271,7 +251,7 @@ calling each member of the plugin they ship with.</p>
           if (r.when == RaiseCase::When::NilArguments) {
             when = "When ";
             for (size_t i = 0; i < r.arguments.size(); ++i)
-              when += (i ? " or " : "") + std::string("<code>") + Escape(r.arguments[i]) + "</code>";
+              when += (i ? " or " : "") + std::string("<code>") + HtmlEscape(r.arguments[i]) + "</code>";
             when += r.arguments.empty() ? "an argument is <code>Nil</code>" : " is <code>Nil</code>";
           }
           out_ << "<tr><td>" << ClassLink(c.cls->name) << "<br>" << DeclarationHtml(m->declaration, classes_)
@@ -290,8 +270,8 @@ calling each member of the plugin they ship with.</p>
   }
 
   static std::string Exception(const RaisedException& e) {
-    return "<code>" + Escape(e.className) + "</code>" +
-           (e.message ? " with the message &ldquo;" + Escape(*e.message) + "&rdquo;" : "");
+    return "<code>" + HtmlEscape(e.className) + "</code>" +
+           (e.message ? " with the message &ldquo;" + HtmlEscape(*e.message) + "&rdquo;" : "");
   }
 
   void CrossPlatform() {
@@ -305,7 +285,7 @@ it.</li>
 <code>#If TargetMacOS</code>.</li>
 <li>Do not wait for events on Windows and Linux: they never come.</li>
 </ul>
-<pre>)" << Escape(kExample)
+<pre>)" << HtmlEscape(kExample)
          << "</pre>\n";
   }
 
@@ -327,7 +307,7 @@ it.</li>
       const std::string name = owner->cls->name + "." + switchMember->name;
       out_ << "<li>Or switch it in code with the hidden shared property "
            << DeclarationHtml(switchMember->declaration, classes_) << " of " << ClassLink(owner->cls->name)
-           << ": <code>" << Escape(name)
+           << ": <code>" << HtmlEscape(name)
            << " = True</code> turns tracing on, <code>False</code> off (also when <code>QVZDEBUG</code> turned it "
               "on). It does not appear in the IDE's autocompletion.</li>\n</ul>\n";
       Example(*owner->cls, *switchMember);
@@ -357,8 +337,8 @@ it.</li>
         host_.SharedSet(switchClass.name, switchMember.name, before);
         host_.TakeEvents();
         if (lines.empty()) continue;
-        out_ << "<p>With tracing on, <code>" << Escape(call) << "</code> writes these lines:</p>\n<pre>";
-        for (const auto& line : lines) out_ << Escape(line) << "\n";
+        out_ << "<p>With tracing on, <code>" << HtmlEscape(call) << "</code> writes these lines:</p>\n<pre>";
+        for (const auto& line : lines) out_ << HtmlEscape(line) << "\n";
         out_ << "</pre>\n";
         return;
       }
@@ -367,11 +347,11 @@ it.</li>
 
   void Class(const ClassAnswers& c) {
     const ClassInfo& cls = *c.cls;
-    out_ << "<h2 id=\"" << Escape(cls.name) << "\">" << Escape(cls.name) << "</h2>\n"
-         << "<p class=\"summary\">" << Escape(SummaryOf(cls.name)) << "</p>\n<p class=\"facts\">Superclass: "
+    out_ << "<h2 id=\"" << HtmlEscape(cls.name) << "\">" << HtmlEscape(cls.name) << "</h2>\n"
+         << "<p class=\"summary\">" << HtmlEscape(SummaryOf(cls.name)) << "</p>\n<p class=\"facts\">Superclass: "
          << (cls.superclassName.empty()           ? std::string("none")
              : classes_.count(cls.superclassName) ? ClassLink(cls.superclassName)
-                                                  : "<code>" + Escape(cls.superclassName) + "</code>");
+                                                  : "<code>" + HtmlEscape(cls.superclassName) + "</code>");
     if (!cls.superclassName.empty()) out_ << "; it has all members of its superclass as well";
     for (const auto& a : cls.attributes) {
       if (EqualsNoCase(a.name, "Deprecated")) {
@@ -379,7 +359,7 @@ it.</li>
         if (instead.size() >= 2 && instead.front() == '"' && instead.back() == '"')
           instead = instead.substr(1, instead.size() - 2);
         out_ << ". Deprecated"
-             << (instead.empty() ? "" : ": the IDE suggests <code>" + Escape(instead) + "</code> instead");
+             << (instead.empty() ? "" : ": the IDE suggests <code>" + HtmlEscape(instead) + "</code> instead");
       }
     }
     out_ << ".</p>\n";
@@ -393,7 +373,7 @@ it.</li>
       if (g.kind == MemberKind::Constant) {
         out_ << "<colgroup><col class=\"name\"><col></colgroup>\n<tr><th>Constant</th><th>Value</th></tr>\n";
         for (const MemberAnswer* m : rows)
-          out_ << "<tr><td><code>" << Escape(m->name) << "</code></td><td><code>" << Escape(m->plain)
+          out_ << "<tr><td><code>" << HtmlEscape(m->name) << "</code></td><td><code>" << HtmlEscape(m->plain)
                << "</code></td></tr>\n";
       } else {
         out_ << "<colgroup><col class=\"decl\"><col></colgroup>\n"

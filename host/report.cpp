@@ -6,6 +6,7 @@
 
 #include "host/answers.h"
 #include "host/help_page.h"
+#include "host/values.h"
 
 namespace qvzhost {
 
@@ -144,29 +145,6 @@ class MarkdownWriter : public DocumentWriter {
  private:
   std::ostream& out_;
 };
-
-std::string HtmlEscape(const std::string& s) {
-  std::string r;
-  for (char ch : s) {
-    switch (ch) {
-      case '&':
-        r += "&amp;";
-        break;
-      case '<':
-        r += "&lt;";
-        break;
-      case '>':
-        r += "&gt;";
-        break;
-      case '"':
-        r += "&quot;";
-        break;
-      default:
-        r += ch;
-    }
-  }
-  return r;
-}
 
 // Markdown's `code` spans of the prose become <code> elements.
 std::string HtmlProse(const std::string& s) {

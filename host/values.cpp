@@ -35,6 +35,29 @@ std::string Quote(std::string_view bytes, size_t limit) {
   return out + "\"";
 }
 
+std::string HtmlEscape(std::string_view s) {
+  std::string r;
+  for (char ch : s) {
+    switch (ch) {
+      case '&':
+        r += "&amp;";
+        break;
+      case '<':
+        r += "&lt;";
+        break;
+      case '>':
+        r += "&gt;";
+        break;
+      case '"':
+        r += "&quot;";
+        break;
+      default:
+        r += ch;
+    }
+  }
+  return r;
+}
+
 std::string KindName(const Value& v) {
   switch (v.kind) {
     case Value::Kind::Nil:
