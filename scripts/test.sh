@@ -46,6 +46,20 @@ run_preset() {
 export -f record_ctest
 export summary
 
+# ctest_must_run LABEL LINE MESSAGE: the ci tests of LABEL, verbose; fails with MESSAGE unless a line
+# of their output matches LINE, since CTest counts a skipped test as passed.
+ctest_must_run() {
+  local log
+  log="$(mktemp)"
+  ctest --preset ci -L "$1" -V | tee "$log" | record_ctest
+  if ! grep -q "$2" "$log"; then
+    rm -f "$log"
+    echo "$3" >&2
+    exit 1
+  fi
+  rm -f "$log"
+}
+
 # The package of the ci build's .so, the windows-release DLL and the arm64 .so;
 # each is built here when an earlier stage has not, and the package test must
 # run, not skip.
@@ -57,15 +71,7 @@ package() {
   cmake --preset ci >/dev/null
   cmake --build --preset ci -j"$jobs"
   echo "== package: build and test"
-  local log
-  log="$(mktemp)"
-  ctest --preset ci -L '^plugin_package$' -V | tee "$log" | record_ctest
-  if ! grep -q '^[0-9]*: ok: ' "$log"; then
-    rm -f "$log"
-    echo "package: the package test did not run" >&2
-    exit 1
-  fi
-  rm -f "$log"
+  ctest_must_run '^plugin_package$' '^[0-9]*: ok: ' "package: the package test did not run"
 }
 
 # The Help page in headless Chromium; the check must run, not skip.
@@ -73,15 +79,7 @@ help_page() {
   cmake --preset ci >/dev/null
   cmake --build --preset ci -j"$jobs" --target plugin-host QVZURLLoading
   echo "== help: the IDE Help page in Chromium"
-  local log
-  log="$(mktemp)"
-  ctest --preset ci -L '^help_page$' -V | tee "$log" | record_ctest
-  if ! grep -q '^[0-9]*: ok: help page' "$log"; then
-    rm -f "$log"
-    echo "help: the Chromium check did not run" >&2
-    exit 1
-  fi
-  rm -f "$log"
+  ctest_must_run '^help_page$' '^[0-9]*: ok: help page' "help: the Chromium check did not run"
 }
 
 timings=()
