@@ -117,10 +117,10 @@ void* LoadedPlugin::Method(const char* className, const char* declaration) const
 void* LoadedPlugin::Property(const char* className, const char* name) const {
   void* c = Class(className);
   void* found = FindIn(Field<void*>(c, layout::kPropertyList), Field<std::int64_t>(c, layout::kPropertyCount),
-                       layout::kPropertySize, layout::kPropertyName, name);
+                       layout::kPropertySize, layout::kPropName, name);
   if (found == nullptr) {
     found = FindIn(Field<void*>(c, layout::kSharedPropertyList), Field<std::int64_t>(c, layout::kSharedPropertyCount),
-                   layout::kPropertySize, layout::kPropertyName, name);
+                   layout::kPropertySize, layout::kPropName, name);
   }
   if (found == nullptr) Fail("property not registered:", name);
   return found;

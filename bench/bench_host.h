@@ -9,38 +9,15 @@
 #include <cstring>
 #include <string>
 
+#include "host/record_layout.h"
+
 namespace qvzbench {
 
 using Resolver = void* (*)(const char* name);
 using PluginMain = void (*)(Resolver resolver);
 
-// Record layout the host reads (64-bit).
-namespace layout {
-inline constexpr std::size_t kClassName = 8;
-inline constexpr std::size_t kInstanceOffset = 32;
-inline constexpr std::size_t kConstructor = 40;
-inline constexpr std::size_t kDestructor = 48;
-inline constexpr std::size_t kPropertyList = 56;
-inline constexpr std::size_t kPropertyCount = 64;
-inline constexpr std::size_t kMethodList = 72;
-inline constexpr std::size_t kMethodCount = 80;
-inline constexpr std::size_t kClassFlags = 160;
-inline constexpr std::size_t kSharedPropertyList = 168;
-inline constexpr std::size_t kSharedPropertyCount = 176;
-inline constexpr std::size_t kSharedMethodList = 184;
-inline constexpr std::size_t kSharedMethodCount = 192;
-
-inline constexpr std::size_t kMethodSize = 48;
-inline constexpr std::size_t kMethodRoutine = 0;
-inline constexpr std::size_t kMethodDeclaration = 16;
-inline constexpr std::size_t kMethodFlags = 24;
-
-inline constexpr std::size_t kPropertySize = 96;
-inline constexpr std::size_t kPropertyName = 8;
-inline constexpr std::size_t kPropertyFlags = 24;
-inline constexpr std::size_t kPropertyGetter = 32;
-inline constexpr std::size_t kPropertySetter = 40;
-}  // namespace layout
+// Record layout the host reads (64-bit), shared with the host simulator.
+namespace layout = qvzhost::record;
 
 template <typename T>
 T Field(const void* record, std::size_t offset) {

@@ -71,7 +71,7 @@ void* const* SlotOf(const LoadedPlugin& plugin, const RoutineCase& c) {
       return static_cast<void* const*>(plugin.Method(c.className, c.member));
     case Site::kGetter:
       return reinterpret_cast<void* const*>(static_cast<unsigned char*>(plugin.Property(c.className, c.member)) +
-                                            kPropertyGetter);
+                                            kPropGetter);
     case Site::kConstructor:
       return reinterpret_cast<void* const*>(static_cast<unsigned char*>(plugin.Class(c.className)) + kConstructor);
   }
@@ -241,7 +241,7 @@ void StartupFloor(benchmark::State& state) {
   LoadedPlugin plugin(PluginPath());
   void* classes[11];
   for (std::size_t i = 0; i < 11; ++i) classes[i] = RegisteredClasses[i];
-  static_assert(kMethodFlags == kPropertyFlags);
+  static_assert(kMethodFlags == kPropFlags);
   for (auto _ : state) {
     for (void* c : classes) {
       SetField(c, kClassFlags, Adapted(Field<std::uint32_t>(c, kClassFlags)));
