@@ -30,8 +30,8 @@
 
 #include "bridge/debug_trace.h"
 #include "bridge/host_api.h"
-#include "bridge/platform.h"
 #include "bridge/host_version.h"
+#include "bridge/platform.h"
 #include "bridge/text_bridge.h"
 #include "host/entry_list.h"
 #include "host/text_encoding.h"
@@ -129,84 +129,85 @@ struct FuzzHost {
   }
 };
 
-FuzzHost* g_host = nullptr;
+FuzzHost* ActiveHost = nullptr;
 
 void* EntryNewInstance(const char* className) {
-  g_host->Enter();
-  static constexpr const char* kKnown[] = {"RuntimeException",   "OutOfMemoryException",
+  ActiveHost->Enter();
+  static constexpr const char* kKnown[] = {"RuntimeException",     "OutOfMemoryException",
                                            "OutOfBoundsException", "IllegalCastException",
-                                           "NilObjectException", "UnsupportedOperationException"};
+                                           "NilObjectException",   "UnsupportedOperationException"};
   if (className == nullptr) Fail("PluginNewInstance: null class name");
   bool known = false;
   for (const char* k : kKnown) known = known || std::strcmp(k, className) == 0;
   if (!known) return nullptr;
-  if (g_host->missingNamedClasses && std::strcmp(className, "RuntimeException") != 0) return nullptr;
-  void* h = g_host->NewHandle();
-  g_host->objects[h] = {className, std::nullopt, false, 1};
+  if (ActiveHost->missingNamedClasses && std::strcmp(className, "RuntimeException") != 0) return nullptr;
+  void* h = ActiveHost->NewHandle();
+  ActiveHost->objects[h] = {className, std::nullopt, false, 1};
   return h;
 }
 
 bool EntrySetPropString(void* object, const char* property, void* value) {
-  g_host->Enter();
-  HostObject& o = g_host->LiveObject(object, "REALSetPropValueString");
+  ActiveHost->Enter();
+  HostObject& o = ActiveHost->LiveObject(object, "REALSetPropValueString");
   if (property == nullptr || std::strcmp(property, "Message") != 0) Fail("REALSetPropValueString: not Message");
   o.messageSet = true;
-  o.message = value != nullptr ? std::optional(g_host->LiveString(value, "REALSetPropValueString").bytes)
-                               : std::nullopt;
+  o.message =
+      value != nullptr ? std::optional(ActiveHost->LiveString(value, "REALSetPropValueString").bytes) : std::nullopt;
   return true;
 }
 
 bool EntrySetPropInteger(void* object, const char* property, std::int64_t value) {
-  g_host->Enter();
-  g_host->LiveObject(object, "REALSetPropValueInteger");
-  if (property == nullptr || std::strcmp(property, "ErrorNumber") != 0) Fail("REALSetPropValueInteger: not ErrorNumber");
+  ActiveHost->Enter();
+  ActiveHost->LiveObject(object, "REALSetPropValueInteger");
+  if (property == nullptr || std::strcmp(property, "ErrorNumber") != 0)
+    Fail("REALSetPropValueInteger: not ErrorNumber");
   if (value != 0) Fail("ErrorNumber is not 0");
   return true;
 }
 
 void EntryRaise(void* object) {
-  g_host->Enter();
-  HostObject& o = g_host->LiveObject(object, "RuntimeRaiseException");
-  g_host->raised.push_back({o.className, o.message});
+  ActiveHost->Enter();
+  HostObject& o = ActiveHost->LiveObject(object, "RuntimeRaiseException");
+  ActiveHost->raised.push_back({o.className, o.message});
 }
 
 void* EntryBuildString(const void* bytes, std::int32_t count) {
-  g_host->Enter(true);
-  return g_host->Build(bytes, count, qvzhost::kEncodingMacRoman);
+  ActiveHost->Enter(true);
+  return ActiveHost->Build(bytes, count, qvzhost::kEncodingMacRoman);
 }
 
 void* EntryBuildStringWithEncoding(const void* bytes, std::int32_t count, std::uint32_t encoding) {
-  g_host->Enter(true);
-  return g_host->Build(bytes, count, encoding);
+  ActiveHost->Enter(true);
+  return ActiveHost->Build(bytes, count, encoding);
 }
 
 void* EntryConvertString(void* text, std::uint32_t encoding) {
-  g_host->Enter();
+  ActiveHost->Enter();
   if (text == nullptr) Fail("REALConvertString: nil string");
-  const HostString source = g_host->LiveString(text, "REALConvertString");
+  const HostString source = ActiveHost->LiveString(text, "REALConvertString");
   std::optional<std::string> converted = qvzhost::ConvertText(source.bytes, source.encoding, encoding);
   if (!converted) return nullptr;
-  void* h = g_host->NewHandle();
-  g_host->strings[h] = {std::move(*converted), encoding, 1};
+  void* h = ActiveHost->NewHandle();
+  ActiveHost->strings[h] = {std::move(*converted), encoding, 1};
   return h;
 }
 
 void EntrySetStringEncoding(void* text, std::uint32_t encoding) {
-  g_host->Enter();
+  ActiveHost->Enter();
   if (text == nullptr) Fail("REALSetStringEncoding: nil string");
-  g_host->LiveString(text, "REALSetStringEncoding").encoding = encoding;
+  ActiveHost->LiveString(text, "REALSetStringEncoding").encoding = encoding;
 }
 
 void EntryUnlockObject(void* object) {
-  g_host->Enter();
+  ActiveHost->Enter();
   if (object == nullptr) Fail("REALUnlockObject: nil");
-  --g_host->LiveObject(object, "REALUnlockObject").references;
+  --ActiveHost->LiveObject(object, "REALUnlockObject").references;
 }
 
 void EntryUnlockString(void* text) {
-  g_host->Enter();
+  ActiveHost->Enter();
   if (text == nullptr) Fail("REALUnlockString: nil");
-  --g_host->LiveString(text, "REALUnlockString").references;
+  --ActiveHost->LiveString(text, "REALUnlockString").references;
 }
 
 // The start-up and registration entries play no part here.
@@ -225,42 +226,42 @@ constexpr qvzhost::EntryTable kEntries = {
 
 void* Resolve(const char* name) {
   const std::optional<HostEntry> entry = qvzhost::EntryNamed(name);
-  return entry && g_host->Missing(*entry) ? nullptr : qvzhost::FindEntry(kEntries, name);
+  return entry && ActiveHost->Missing(*entry) ? nullptr : qvzhost::FindEntry(kEntries, name);
 }
 
 // The scratch allocation, failing on demand; every block handed out must come back.
-bool g_failZeroed = false;
-int g_zeroedRequests = 0;
-int g_zeroedOutstanding = 0;
+bool FailZeroed = false;
+int ZeroedRequests = 0;
+int ZeroedOutstanding = 0;
 void* ZeroedAllocate(std::size_t size) {
-  ++g_zeroedRequests;
-  if (g_failZeroed) return nullptr;
-  ++g_zeroedOutstanding;
+  ++ZeroedRequests;
+  if (FailZeroed) return nullptr;
+  ++ZeroedOutstanding;
   return std::calloc(1, size);
 }
 void ZeroedRelease(void* block) {
   if (block == nullptr) return;
-  --g_zeroedOutstanding;
+  --ZeroedOutstanding;
   std::free(block);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Trace lines: fd 2 points at an anonymous file during the call.
 
-int g_stderr = -1;
-int g_capture = -1;
+int SavedStderr = -1;
+int TraceCapture = -1;
 
 void BeginCapture() {
-  ftruncate(g_capture, 0);
-  lseek(g_capture, 0, SEEK_SET);
-  dup2(g_capture, STDERR_FILENO);
+  ftruncate(TraceCapture, 0);
+  lseek(TraceCapture, 0, SEEK_SET);
+  dup2(TraceCapture, STDERR_FILENO);
 }
 
 std::vector<std::string> EndCapture() {
-  dup2(g_stderr, STDERR_FILENO);
-  const off_t size = lseek(g_capture, 0, SEEK_END);
+  dup2(SavedStderr, STDERR_FILENO);
+  const off_t size = lseek(TraceCapture, 0, SEEK_END);
   std::string text(static_cast<std::size_t>(size), '\0');
-  if (size > 0 && pread(g_capture, text.data(), text.size(), 0) != size) Fail("reading the trace capture");
+  if (size > 0 && pread(TraceCapture, text.data(), text.size(), 0) != size) Fail("reading the trace capture");
   std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -336,9 +337,8 @@ std::u32string HostTreatment(std::string_view bytes) {
 
 // ---------------------------------------------------------------------------------------------
 
-constexpr double kVersions[] = {0.0,     2009.5,  2010.029, 2011.99, 2012.0,  2012.5,
-                                2012.99, 2013.0,  2013.03,  2013.04, 2019.01, 2019.02,
-                                2020.01, 2020.02, 2021.0,   2025.0};
+constexpr double kVersions[] = {0.0,     2009.5,  2010.029, 2011.99, 2012.0,  2012.5,  2012.99, 2013.0,
+                                2013.03, 2013.04, 2019.01,  2019.02, 2020.01, 2020.02, 2021.0,  2025.0};
 constexpr std::uint32_t kEncodings[] = {0x00000000, 0x00000100, 0x00000201, 0x00000500, 0x00000600,
                                         0x08000100, 0x0C000100, 0x0000FFFF, 0x00000101, 0x08000103};
 
@@ -389,10 +389,10 @@ Expectation Translated(Throw kind) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Sanitizer reports go to the real standard error even while a call's trace is captured.
-  g_stderr = dup(STDERR_FILENO);
-  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(g_stderr)));
-  g_capture = memfd_create("qvz-trace", 0);
-  if (g_stderr < 0 || g_capture < 0) Fail("setting up the trace capture");
+  SavedStderr = dup(STDERR_FILENO);
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(SavedStderr)));
+  TraceCapture = memfd_create("qvz-trace", 0);
+  if (SavedStderr < 0 || TraceCapture < 0) Fail("setting up the trace capture");
   qvz::platform::SetZeroedAllocatorForTesting({&ZeroedAllocate, &ZeroedRelease});
   return 0;
 }
@@ -400,20 +400,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   FuzzHost host;
-  g_host = &host;
+  ActiveHost = &host;
 
-  const double version = in.ConsumeBool() ? in.PickValueInArray(kVersions) : in.ConsumeFloatingPointInRange(0.0, 2100.0);
+  const double version =
+      in.ConsumeBool() ? in.PickValueInArray(kVersions) : in.ConsumeFloatingPointInRange(0.0, 2100.0);
   host.missing = in.ConsumeBool() ? in.ConsumeIntegral<std::uint32_t>() : 0;
   host.missingNamedClasses = in.ConsumeIntegralInRange(0, 7) == 0;
   host.failBuildsFrom = in.ConsumeIntegralInRange(0, 7) == 0 ? in.ConsumeIntegralInRange(1, 3) : 0;
-  g_failZeroed = in.ConsumeIntegralInRange(0, 3) == 0;
-  g_zeroedRequests = 0;
+  FailZeroed = in.ConsumeIntegralInRange(0, 3) == 0;
+  ZeroedRequests = 0;
   if (in.ConsumeIntegralInRange(0, 7) == 0) {
     host.throwAtCall = in.ConsumeIntegralInRange(0, 3);
     host.throwKind = static_cast<Throw>(in.ConsumeIntegralInRange(1, 6));
   }
   const bool tracing = in.ConsumeBool();
-  const std::uint32_t encoding = in.ConsumeBool() ? in.PickValueInArray(kEncodings) : in.ConsumeIntegral<std::uint32_t>();
+  const std::uint32_t encoding =
+      in.ConsumeBool() ? in.PickValueInArray(kEncodings) : in.ConsumeIntegral<std::uint32_t>();
   const int countMode = in.ConsumeIntegralInRange(0, 9);  // 0: shortened, 1: zero or less, 2: too big, else exact
   const bool throughCString = encoding == 0x08000100 && in.ConsumeIntegralInRange(0, 3) == 0;
   const std::string text = in.ConsumeRemainingBytesAsString();
@@ -451,7 +453,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // One line at most for what went wrong, after the warning about an unknown code.
   std::size_t failureLines = lines.size();
-  if (!lines.empty() && lines[0].rfind("QVZ Debug: Unknown encoding in REALBuildUnicodeString ", 0) == 0) --failureLines;
+  if (!lines.empty() && lines[0].rfind("QVZ Debug: Unknown encoding in REALBuildUnicodeString ", 0) == 0)
+    --failureLines;
   if (failureLines > 1) Fail("more than one trace line for one failure: " + lines.back());
 
   // --- result ---
@@ -477,24 +480,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<std::string> expectedBytes;
   std::uint32_t expectedEncoding = encoding;
   bool checkEncoding = true;
-  const bool utf16Needs = newGeneral ? present(HostEntry::REALBuildStringWithEncoding) && present(HostEntry::REALConvertString)
-                                     : present(HostEntry::REALBuildString) && present(HostEntry::REALConvertString);
+  const bool utf16Needs = newGeneral
+                              ? present(HostEntry::REALBuildStringWithEncoding) && present(HostEntry::REALConvertString)
+                              : present(HostEntry::REALBuildString) && present(HostEntry::REALConvertString);
   const bool utf16Tagged = newGeneral || present(HostEntry::REALSetStringEncoding);
   if (encoding == qvz::kREALTextEncodingUTF32) {
     expectedEncoding = qvzhost::kEncodingUTF8;
     if (version >= qvz::kHost2013_0) {
-      deliverable = deliverable && present(HostEntry::REALBuildStringWithEncoding) && present(HostEntry::REALConvertString);
+      deliverable =
+          deliverable && present(HostEntry::REALBuildStringWithEncoding) && present(HostEntry::REALConvertString);
       expectedBytes = UTF8FromUTF32(HostTreatment(input));
     } else {
       const bool heap = static_cast<std::int64_t>(input.size() / 4) >= qvz::kUTF32HeapThreshold;
-      if (heap && g_failZeroed) {
+      if (heap && FailZeroed) {
         if (result != nullptr) Fail("a string although the scratch allocation failed");
         if (tracing && (lines.size() != 1 || lines[0] != "QVZ Debug: Out of memory in REALBuildUnicodeStringUTF32.")) {
           Fail("no out-of-memory line for the failed scratch allocation");
         }
       }
-      if (!heap && g_zeroedRequests != 0) Fail("heap scratch for fewer than 200 units");
-      deliverable = deliverable && utf16Needs && !(heap && g_failZeroed);
+      if (!heap && ZeroedRequests != 0) Fail("heap scratch for fewer than 200 units");
+      deliverable = deliverable && utf16Needs && !(heap && FailZeroed);
       if (utf16Tagged) expectedBytes = UTF8FromUTF32(PluginTreatment(input));
       checkEncoding = utf16Tagged;
     }
@@ -505,13 +510,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkEncoding = utf16Tagged;
   } else {
     if (isEightBit && pureASCII) expectedEncoding = qvzhost::kEncodingASCII;
-    deliverable = deliverable && present(newGeneral ? HostEntry::REALBuildStringWithEncoding : HostEntry::REALBuildString);
+    deliverable =
+        deliverable && present(newGeneral ? HostEntry::REALBuildStringWithEncoding : HostEntry::REALBuildString);
     expectedBytes = std::string(input);
     checkEncoding = newGeneral || present(HostEntry::REALSetStringEncoding);
     const bool unknown = !isEightBit && encoding != 0x600 && encoding != 0x08000100;
     if (unknown && tracing && !refusedCount &&
-        (lines.empty() || lines[0] != "QVZ Debug: Unknown encoding in REALBuildUnicodeString " +
-                                           std::to_string(encoding))) {
+        (lines.empty() ||
+         lines[0] != "QVZ Debug: Unknown encoding in REALBuildUnicodeString " + std::to_string(encoding))) {
       Fail("no unknown-encoding line");
     }
   }
@@ -543,11 +549,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           // The description the standard library gives each thrown object.
           std::string description;
           switch (host.throwKind) {
-            case Throw::OutOfRange: description = "index 7"; break;
-            case Throw::BadAlloc: description = std::bad_alloc().what(); break;
-            case Throw::BadCast: description = std::bad_cast().what(); break;
-            case Throw::Runtime: description = "host trouble"; break;
-            default: break;
+            case Throw::OutOfRange:
+              description = "index 7";
+              break;
+            case Throw::BadAlloc:
+              description = std::bad_alloc().what();
+              break;
+            case Throw::BadCast:
+              description = std::bad_cast().what();
+              break;
+            case Throw::Runtime:
+              description = "host trouble";
+              break;
+            default:
+              break;
           }
           expectedMessage = std::string(e.baseText) + (description.empty() ? "." : ": " + description);
         }
@@ -562,7 +577,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // --- ledger ---
-  if (g_zeroedOutstanding != 0) Fail("scratch block not released");
+  if (ZeroedOutstanding != 0) Fail("scratch block not released");
   const bool canReleaseStrings = present(HostEntry::REALUnlockString);
   const bool canReleaseObjects = present(HostEntry::REALUnlockObject);
   for (const auto& [handle, s] : host.strings) {
@@ -573,7 +588,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (o.references < 0) Fail("object released too often");
     if (o.references > 0 && canReleaseObjects) Fail("object left alive: " + o.className);
   }
-  g_host = nullptr;
+  ActiveHost = nullptr;
   qvz::HostResolver = nullptr;
   qvz::ResetHostEntryCache();
   return 0;
