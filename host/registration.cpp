@@ -1,9 +1,9 @@
 #include "host/registration.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 #include "host/invoke.h"
 #include "host/record_layout.h"
@@ -47,15 +47,21 @@ bool TypeHostServed(TypeKind kind) {
 }
 
 // Overloads differ in their parameter types and byref marks, not in names or letter case.
-std::string Signature(const Declaration& d) {
-  std::string s;
-  for (char c : d.name) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  s += '(';
-  for (const auto& p : d.parameters) {
-    for (char c : p.type.name) s += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    s += p.byRef ? "&," : ",";
+bool SameOverload(const Declaration& a, const Declaration& b) {
+  if (a.parameters.size() != b.parameters.size() || !EqualsNoCase(a.name, b.name)) return false;
+  for (size_t i = 0; i < a.parameters.size(); ++i) {
+    const Parameter& p = a.parameters[i];
+    const Parameter& q = b.parameters[i];
+    if (p.byRef != q.byRef || !EqualsNoCase(p.type.name, q.type.name)) return false;
   }
-  return s + ')';
+  return true;
+}
+
+// Room for the records of a list up front; a count no real class has reserves no more than this.
+template <typename T>
+void Reserve(std::vector<T>& into, int64_t count) {
+  constexpr int64_t kMost = 1024;
+  if (count > 0) into.reserve(into.size() + static_cast<size_t>(std::min(count, kMost)));
 }
 
 using Fault = std::optional<std::string>;
@@ -92,43 +98,61 @@ struct ClassCheck {
       return std::string(shared ? "sharedPropertyCount " : "propertyCount ") + std::to_string(count) +
              " with a null list";
     }
+    auto& into = shared ? cls.sharedProperties : cls.properties;
+    if (list != nullptr) Reserve(into, count);
     for (int64_t i = 0; list != nullptr && i < count; ++i) {
       const uint8_t* p = list + i * record::kPropertySize;
-      PropertyInfo info;
-      info.record = p;
-      info.shared = shared;
       const char* name = record::Text(p, record::kPropName);
-      where = std::string(kind) + " " + std::to_string(i) + (name != nullptr ? std::string(" ") + name : "");
-      if (name == nullptr || !IsIdentifier(name)) return "propertyName missing or not a name";
-      info.name = name;
-      if (!record::ReservedClear(p, record::kPropReserved)) return "reserved slot not 0";
-      const char* type = record::Text(p, record::kPropType);
-      if (type == nullptr) return "typeName is null";
-      auto parsed = ParseTypeName(type);
-      if (!parsed) return "typeName \"" + std::string(type) + "\": " + parsed.error;
-      info.type = *parsed.value;
-      info.flags = record::U32(p, record::kPropFlags);
-      if (!FlagKnown(info.flags, hostVersion)) return "unknown propertyFlags " + Hex(info.flags);
-      info.getter = record::U64(p, record::kPropGetter);
-      info.setter = record::U64(p, record::kPropSetter);
-      info.fieldOffset = record::I64(p, record::kPropFieldOffset);
-      if (info.getter == 0) return "no getterRoutine";
-      if (info.HostGetter() || info.HostSetter()) {
-        if (shared) return "all-ones accessor on a shared property";
-        if (!TypeHostServed(info.type.kind)) return "all-ones accessor for type " + info.type.name;
-        if (info.fieldOffset < 0 || info.fieldOffset % 8 != 0 || info.fieldOffset + 8 > cls.instanceSize)
-          return "fieldOffset " + std::to_string(info.fieldOffset) + " outside the class's InstanceData of " +
-                 std::to_string(cls.instanceSize) + " bytes";
-      }
-      const std::string owner = where;
-      if (auto fault = Attributes(info.attributes, record::Ptr(p, record::kPropAttributeList),
-                                  record::I64(p, record::kPropAttributeCount), owner))
+      // Named only for a fault (or for its attributes): naming every record costs more than checking it.
+      auto named = [&] {
+        return std::string(kind) + " " + std::to_string(i) + (name != nullptr ? std::string(" ") + name : "");
+      };
+      PropertyInfo info;
+      Fault fault = PropertyRecord(p, name, shared, info, named);
+      if (fault) {
+        if (where.empty()) where = named();
         return fault;
-      auto& into = shared ? cls.sharedProperties : cls.properties;
-      for (const auto& other : into) {
-        if (EqualsNoCase(other.name, info.name)) return "duplicate property";
       }
       into.push_back(std::move(info));
+    }
+    return std::nullopt;
+  }
+
+  // One property record; sets `where` only when its attributes are read.
+  template <typename Named>
+  Fault PropertyRecord(const uint8_t* p, const char* name, bool shared, PropertyInfo& info, const Named& named) {
+    where.clear();
+    info.record = p;
+    info.shared = shared;
+    if (name == nullptr || !IsIdentifier(name)) return "propertyName missing or not a name";
+    info.name = name;
+    if (!record::ReservedClear(p, record::kPropReserved)) return "reserved slot not 0";
+    const char* type = record::Text(p, record::kPropType);
+    if (type == nullptr) return "typeName is null";
+    auto parsed = ParseTypeName(type);
+    if (!parsed) return "typeName \"" + std::string(type) + "\": " + parsed.error;
+    info.type = std::move(*parsed.value);
+    info.flags = record::U32(p, record::kPropFlags);
+    if (!FlagKnown(info.flags, hostVersion)) return "unknown propertyFlags " + Hex(info.flags);
+    info.getter = record::U64(p, record::kPropGetter);
+    info.setter = record::U64(p, record::kPropSetter);
+    info.fieldOffset = record::I64(p, record::kPropFieldOffset);
+    if (info.getter == 0) return "no getterRoutine";
+    if (info.HostGetter() || info.HostSetter()) {
+      if (shared) return "all-ones accessor on a shared property";
+      if (!TypeHostServed(info.type.kind)) return "all-ones accessor for type " + info.type.name;
+      if (info.fieldOffset < 0 || info.fieldOffset % 8 != 0 || info.fieldOffset + 8 > cls.instanceSize)
+        return "fieldOffset " + std::to_string(info.fieldOffset) + " outside the class's InstanceData of " +
+               std::to_string(cls.instanceSize) + " bytes";
+    }
+    const int64_t attributeCount = record::I64(p, record::kPropAttributeCount);
+    if (attributeCount > 0) {
+      // A later fault of this property names the last attribute read.
+      if (auto fault = Attributes(info.attributes, record::Ptr(p, record::kPropAttributeList), attributeCount, named()))
+        return fault;
+    }
+    for (const auto& other : shared ? cls.sharedProperties : cls.properties) {
+      if (EqualsNoCase(other.name, info.name)) return "duplicate property";
     }
     return std::nullopt;
   }
@@ -140,12 +164,12 @@ struct ClassCheck {
       return std::string(shared ? "sharedMethodCount " : "methodCount ") + std::to_string(count) + " with a null list";
     }
     auto& into = shared ? cls.sharedMethods : cls.methods;
-    std::unordered_set<std::string> signatures;  // each overload's, built once
+    if (list != nullptr) Reserve(into, count);
     for (int64_t i = 0; list != nullptr && i < count; ++i) {
       const uint8_t* m = list + i * record::kMethodSize;
       const char* text = record::Text(m, record::kMethodDeclaration);
       MethodInfo info;
-      if (Fault fault = Method(m, text, shared, info, signatures)) {
+      if (Fault fault = Method(m, text, shared, info, into)) {
         // Named only for a fault: naming every record costs more than checking it.
         where = std::string(kind) + " " + std::to_string(i) + (text != nullptr ? Cat({" ", Quote(text)}) : "");
         return fault;
@@ -156,7 +180,7 @@ struct ClassCheck {
   }
 
   Fault Method(const uint8_t* m, const char* text, bool shared, MethodInfo& info,
-               std::unordered_set<std::string>& signatures) {
+               const std::vector<MethodInfo>& before) {
     info.record = m;
     info.shared = shared;
     if (text == nullptr) return "declaration is null";
@@ -180,7 +204,9 @@ struct ClassCheck {
       return "assignRoutine on a method that is not a parameterless function";
     if (info.declaration.parameters.size() + (shared ? 0 : 1) > kMaxInvokeArgs)
       return "more parameters than this host passes";
-    if (!signatures.insert(Signature(info.declaration)).second) return "duplicate overload";
+    for (const MethodInfo& other : before) {
+      if (SameOverload(other.declaration, info.declaration)) return "duplicate overload";
+    }
     return std::nullopt;
   }
 
@@ -189,16 +215,24 @@ struct ClassCheck {
       where = "event list";
       return "eventCount " + std::to_string(count) + " with a null list";
     }
+    if (list != nullptr) Reserve(cls.events, count);
     for (int64_t i = 0; list != nullptr && i < count; ++i) {
       const uint8_t* e = list + i * record::kEventSize;
       const char* text = record::Text(e, record::kEventDeclaration);
-      where = "event " + std::to_string(i) + (text != nullptr ? Cat({" ", Quote(text)}) : "");
-      if (text == nullptr) return "declaration is null";
-      if (!record::ReservedClear(e, record::kEventReserved)) return "reserved slot not 0";
-      auto parsed = ParseDeclaration(text);
-      if (!parsed) return "declaration does not parse: " + parsed.error;
-      cls.events.push_back({text, *parsed.value});
+      if (Fault fault = EventRecord(e, text)) {
+        where = "event " + std::to_string(i) + (text != nullptr ? Cat({" ", Quote(text)}) : "");
+        return fault;
+      }
     }
+    return std::nullopt;
+  }
+
+  Fault EventRecord(const uint8_t* e, const char* text) {
+    if (text == nullptr) return "declaration is null";
+    if (!record::ReservedClear(e, record::kEventReserved)) return "reserved slot not 0";
+    auto parsed = ParseDeclaration(text);
+    if (!parsed) return "declaration does not parse: " + parsed.error;
+    cls.events.push_back({text, std::move(*parsed.value)});
     return std::nullopt;
   }
 
@@ -207,16 +241,24 @@ struct ClassCheck {
       where = "constant list";
       return "constantCount " + std::to_string(count) + " with a null list";
     }
+    if (list != nullptr) Reserve(cls.constants, count);
     for (int64_t i = 0; list != nullptr && i < count; ++i) {
       const uint8_t* c = list + i * record::kConstantSize;
       const char* text = record::Text(c, record::kConstantDeclaration);
-      where = "constant " + std::to_string(i) + (text != nullptr ? Cat({" ", Quote(text)}) : "");
-      if (text == nullptr) return "declaration is null";
-      if (!record::ReservedClear(c, record::kConstantReserved)) return "reserved slot not 0";
-      auto parsed = ParseConstant(text);
-      if (!parsed) return "declaration does not parse: " + parsed.error;
-      cls.constants.push_back({text, *parsed.value});
+      if (Fault fault = ConstantRecord(c, text)) {
+        where = "constant " + std::to_string(i) + (text != nullptr ? Cat({" ", Quote(text)}) : "");
+        return fault;
+      }
     }
+    return std::nullopt;
+  }
+
+  Fault ConstantRecord(const uint8_t* c, const char* text) {
+    if (text == nullptr) return "declaration is null";
+    if (!record::ReservedClear(c, record::kConstantReserved)) return "reserved slot not 0";
+    auto parsed = ParseConstant(text);
+    if (!parsed) return "declaration does not parse: " + parsed.error;
+    cls.constants.push_back({text, std::move(*parsed.value)});
     return std::nullopt;
   }
 
