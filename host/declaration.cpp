@@ -1,26 +1,22 @@
 #include "host/declaration.h"
 
-#include <cctype>
-
 #include "host/lexer.h"
 
 namespace qvzhost {
 
+// The host compares names in the C locale: only A-Z have another case.
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (a[i] != b[i] && lex::AsciiLower(a[i]) != lex::AsciiLower(b[i])) return false;
   }
   return true;
 }
 
 bool IsIdentifier(std::string_view text) {
-  if (text.empty()) return false;
-  auto head = static_cast<unsigned char>(text[0]);
-  if (!std::isalpha(head) && head != '_') return false;
+  if (text.empty() || !lex::StartsName(text[0])) return false;
   for (char c : text) {
-    auto u = static_cast<unsigned char>(c);
-    if (!std::isalnum(u) && u != '_') return false;
+    if (!lex::InName(c)) return false;
   }
   return true;
 }
@@ -92,14 +88,15 @@ bool ReadType(lex::Lexer& lexer, TypeRef& type, std::string& error) {
     return false;
   }
   type.name = t.text;
-  while (IsPunct(lexer.Peek(), '.')) {
+  while (lexer.NextIs('.')) {
     lexer.Next();
     Token part = lexer.Next();
     if (part.kind != Token::Kind::Identifier) {
       error = "type name expected after '.'";
       return false;
     }
-    type.name += "." + part.text;
+    type.name += '.';
+    type.name += part.text;
   }
   type.kind = ClassifyType(type.name);
   return true;
@@ -119,18 +116,21 @@ Parsed<Declaration> ParseDeclaration(std::string_view text) {
     return out;
   }
   d.name = name.text;
-  if (IsPunct(lexer.Peek(), '(')) {
+  if (lexer.NextIs('(')) {
     lexer.Next();
-    if (IsPunct(lexer.Peek(), ')')) {
+    if (lexer.NextIs(')')) {
       lexer.Next();
     } else {
       for (;;) {
+        if (d.parameters.empty()) d.parameters.reserve(4);  // most lists are short
         Parameter p;
         Token t = lexer.Next();
-        if ((IsWord(t, "byref") || IsWord(t, "byval")) && lexer.Peek().kind == Token::Kind::Identifier &&
-            !IsWord(lexer.Peek(), "as")) {
-          p.byRef = IsWord(t, "byref");
-          t = lexer.Next();
+        if (IsWord(t, "byref") || IsWord(t, "byval")) {
+          const Token next = lexer.Peek();
+          if (next.kind == Token::Kind::Identifier && !IsWord(next, "as")) {
+            p.byRef = IsWord(t, "byref");
+            t = lexer.Next();
+          }
         }
         if (t.kind != Token::Kind::Identifier || IsWord(t, "as")) {
           out.error = "parameter name expected, found " + Describe(t);
@@ -146,7 +146,7 @@ Parsed<Declaration> ParseDeclaration(std::string_view text) {
           out.error += " for parameter '" + p.name + "'";
           return out;
         }
-        if (IsPunct(lexer.Peek(), '=')) {
+        if (lexer.NextIs('=')) {
           lexer.Next();
           Token v = lexer.Next();
           if (v.kind != Token::Kind::Literal) {
@@ -161,7 +161,7 @@ Parsed<Declaration> ParseDeclaration(std::string_view text) {
             out.error = "default value " + v.literal.spelling + " does not suit type " + p.type.name;
             return out;
           }
-          p.defaultValue = v.literal;
+          p.defaultValue = std::move(v.literal);
         } else if (!d.parameters.empty() && d.parameters.back().defaultValue) {
           out.error = "parameter '" + p.name + "' without default follows an optional one";
           return out;
@@ -183,7 +183,7 @@ Parsed<Declaration> ParseDeclaration(std::string_view text) {
       out.error += " for the result";
       return out;
     }
-    d.result = result;
+    d.result = std::move(result);
     t = lexer.Next();
   }
   if (t.kind != Token::Kind::End) {
@@ -204,7 +204,7 @@ Parsed<TypeRef> ParseTypeName(std::string_view text) {
     out.error = "unexpected " + Describe(t) + " after the type name";
     return out;
   }
-  out.value = type;
+  out.value = std::move(type);
   return out;
 }
 
@@ -220,7 +220,7 @@ Parsed<Literal> ParseLiteral(std::string_view text) {
     out.error = "unexpected " + Describe(rest) + " after the value";
     return out;
   }
-  out.value = t.literal;
+  out.value = std::move(t.literal);
   return out;
 }
 
@@ -234,15 +234,15 @@ Parsed<Constant> ParseConstant(std::string_view text) {
   }
   Token eq = lexer.Next();
   if (!IsPunct(eq, '=')) {
-    out.error = "'=' expected after constant '" + name.text + "', found " + Describe(eq);
+    out.error = "'=' expected after constant '" + std::string(name.text) + "', found " + Describe(eq);
     return out;
   }
   Parsed<Literal> value = ParseLiteral(text.substr(lexer.Position()));
   if (!value) {
-    out.error = value.error + " in constant '" + name.text + "'";
+    out.error = value.error + " in constant '" + std::string(name.text) + "'";
     return out;
   }
-  out.value = Constant{name.text, *value.value};
+  out.value = Constant{std::string(name.text), std::move(*value.value)};
   return out;
 }
 

@@ -7,20 +7,40 @@
 
 namespace qvzhost::lex {
 
+namespace {
+
+std::string Quoted(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 2);
+  s += '\'';
+  s += text;
+  s += '\'';
+  return s;
+}
+
+}  // namespace
+
 std::string Describe(const Token& t, const char* end) {
   switch (t.kind) {
     case Token::Kind::End:
       return end;
     case Token::Kind::Identifier:
-      return "'" + t.text + "'";
-    case Token::Kind::Literal:
-      return "'" + t.literal.spelling + "'";
     case Token::Kind::Punct:
-      return "'" + t.text + "'";
+      return Quoted(t.text);
+    case Token::Kind::Literal:
+      return Quoted(t.literal.spelling);
     case Token::Kind::Bad:
-      return t.text;
+      return std::string(t.text);
   }
   return "?";
+}
+
+bool Lexer::NextIs(char c) const {
+  size_t at = pos_;
+  while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\r')) ++at;
+  if (at >= text_.size() || text_[at] != c) return false;
+  // A '.' before a digit begins a number; every other punctuation character is a token of its own.
+  return c != '.' || at + 1 >= text_.size() || !IsDigit(text_[at + 1]);
 }
 
 Token Lexer::Next() {
@@ -30,9 +50,9 @@ Token Lexer::Next() {
   if (pos_ >= text_.size()) return t;
   const size_t start = pos_;
   const auto c = static_cast<unsigned char>(text_[pos_]);
-  if (std::isalpha(c) || c == '_') {
-    while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_')) ++pos_;
-    std::string word(text_.substr(start, pos_ - start));
+  if (StartsName(static_cast<char>(c))) {
+    while (pos_ < text_.size() && InName(text_[pos_])) ++pos_;
+    const std::string_view word = text_.substr(start, pos_ - start);
     if (EqualsNoCase(word, "nil") || EqualsNoCase(word, "true") || EqualsNoCase(word, "false")) {
       t.kind = Token::Kind::Literal;
       t.literal.spelling = word;
@@ -45,7 +65,7 @@ Token Lexer::Next() {
       return t;
     }
     t.kind = Token::Kind::Identifier;
-    t.text = std::move(word);
+    t.text = word;
     return t;
   }
   if (c == '"') {
@@ -122,10 +142,11 @@ Token Lexer::Next() {
           break;
         }
       }
-      std::string number(text_.substr(digits, pos_ - digits));
+      const std::string_view number = text_.substr(digits, pos_ - digits);
       if (real) {
+        const std::string copy(number);  // strtod wants the end of the text
         char* end = nullptr;
-        double v = std::strtod(number.c_str(), &end);
+        double v = std::strtod(copy.c_str(), &end);
         if (end == nullptr || *end != '\0' || !std::isfinite(v)) {
           t.kind = Token::Kind::Bad;
           t.text = "bad number";
@@ -150,7 +171,7 @@ Token Lexer::Next() {
   }
   ++pos_;
   t.kind = Token::Kind::Punct;
-  t.text = std::string(1, static_cast<char>(c));
+  t.text = text_.substr(start, 1);
   return t;
 }
 

@@ -36,10 +36,10 @@ struct Parser {
   }
 
   bool ParseArgs(Expr& e) {
-    if (!IsPunct(lexer.Peek(), '(')) return true;
+    if (!lexer.NextIs('(')) return true;
     lexer.Next();
     e.call = true;
-    if (IsPunct(lexer.Peek(), ')')) {
+    if (lexer.NextIs(')')) {
       lexer.Next();
       return true;
     }
@@ -55,7 +55,7 @@ struct Parser {
 
   bool ParseFrom(const Token& t, Expr& e) {
     e.at = t.start;
-    if (t.kind == Token::Kind::Bad) return Fail(t.text, t.start);
+    if (t.kind == Token::Kind::Bad) return Fail(std::string(t.text), t.start);
     if (t.kind == Token::Kind::Literal) {
       e.kind = Expr::Kind::Literal;
       e.literal = t.literal;
@@ -71,7 +71,7 @@ struct Parser {
       return ParseArgs(e);
     }
     e.name = t.text;
-    if (!IsPunct(lexer.Peek(), '.')) {
+    if (!lexer.NextIs('.')) {
       e.kind = Expr::Kind::Variable;
       return true;
     }
