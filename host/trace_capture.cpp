@@ -11,15 +11,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #endif
 
 namespace qvzhost {
 
+#ifndef _WIN32
+namespace {
+
+// The file of a capture that ended, emptied, for the next capture object: a host per test or per
+// input then opens no file of its own.
+std::atomic<int> SpareFile{-1};
+
+}  // namespace
+#endif
+
 TraceCapture::~TraceCapture() {
   while (depth_ > 0) End();
 #ifndef _WIN32
-  if (captureFd_ >= 0) close(captureFd_);
+  if (captureFd_ >= 0) {
+    int none = -1;
+    if (!SpareFile.compare_exchange_strong(none, captureFd_)) close(captureFd_);
+  }
 #endif
 }
 
@@ -93,10 +107,12 @@ long __stdcall TraceCapture::Handler(EXCEPTION_POINTERS* info) {
 #else
 
 // One anonymous file serves every call: it is emptied after each, so a call costs four
-// descriptor operations and a size check, and reading only when the plugin wrote.
+// descriptor operations and a size check, and reading only when the plugin wrote. The file
+// outlives the capture object as the spare for the next one.
 void TraceCapture::Begin() {
   if (depth_++ > 0) return;
   std::fflush(stderr);
+  if (captureFd_ < 0) captureFd_ = SpareFile.exchange(-1);
   if (captureFd_ < 0) captureFd_ = memfd_create("qvz-trace", MFD_CLOEXEC);
   if (captureFd_ < 0) return;
   savedFd_ = dup(2);
