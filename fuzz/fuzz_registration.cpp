@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr double kVersions[] = {0.0,     2009.0,  2010.028, 2010.029, 2011.99, 2012.0,  2012.99, 2013.0,
-                                2013.02, 2013.03, 2013.04,  2015.0,   2019.01, 2019.02, 2020.01, 2020.02,
-                                2020.03, 2024.01, -1.0,     1e300};
+constexpr double kVersions[] = {0.0,     2009.0,  2010.028, 2010.029, 2011.99, 2012.0,  2012.99,
+                                2013.0,  2013.02, 2013.03,  2013.04,  2015.0,  2019.01, 2019.02,
+                                2020.01, 2020.02, 2020.03,  2024.01,  -1.0,    1e300};
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "fuzz_registration: %s\n", what.c_str());
@@ -39,6 +39,15 @@ std::uint32_t RecordVersionFor(double v) {
 }
 
 }  // namespace
+
+// AddressSanitizer's defaults for this target (ASAN_OPTIONS still wins). Each input makes and
+// frees a few hundred small blocks while the host reads the records, and ASan records a stack for
+// each: ten frames instead of thirty still name the host routine and the plugin call that led to
+// it in a report, and cost a third. The quarantine keeps freed blocks poisoned for the last 32 MB
+// of frees, some hundred inputs' worth, instead of 256 MB: a use after free within an input, or
+// from one input into the next, is caught as before, and the process stays small. Neither option
+// changes what is checked on any access.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=10:quarantine_size_mb=32"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
@@ -90,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (registers) {
       const std::size_t cacheMethods = host.Class("NSURLCacheQVZ").methods.size();
-      if (cacheMethods != (seen >= 2019.02 ? 7u : 6u)) Fail("NSURLCacheQVZ has " + std::to_string(cacheMethods) + " methods");
+      if (cacheMethods != (seen >= 2019.02 ? 7u : 6u))
+        Fail("NSURLCacheQVZ has " + std::to_string(cacheMethods) + " methods");
     }
     const std::optional<std::int32_t> reported = host.ReportedRecordVersion();
     if (reports != reported.has_value()) Fail("RegisterPluginVersion called against the host's offer");
