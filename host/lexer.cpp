@@ -123,7 +123,9 @@ Token Lexer::Next() {
         return t;
       }
       t.literal.kind = Literal::Kind::Integer;
-      t.literal.integer = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+      // The digits are the integer's 64 bits; a minus negates them in two's complement (-&h8000000000000000
+      // is the smallest integer, as &h8000000000000000 is).
+      t.literal.integer = static_cast<int64_t>(negative ? 0 - v : v);
     } else {
       const size_t digits = pos_;
       bool real = false;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 #include "host/declaration.h"
 #include "host/script.h"
 
@@ -53,6 +56,27 @@ TEST(Declarations, RejectedForms) {
     EXPECT_FALSE(ParseConstant(text)) << text;
 }
 
+TEST(Literals, IntegersFromTheirDigits) {
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  struct Case {
+    const char* text;
+    int64_t value;
+  };
+  for (const Case& c :
+       {Case{"0", 0}, Case{"-1", -1}, Case{"9223372036854775807", kMax}, Case{"-9223372036854775808", kMin},
+        Case{"&h1F", 31}, Case{"-&h1", -1}, Case{"&hFFFFFFFFFFFFFFFF", -1}, Case{"-&hFFFFFFFFFFFFFFFF", 1},
+        Case{"&h8000000000000000", kMin}, Case{"-&h8000000000000000", kMin}, Case{"+&h7FFFFFFFFFFFFFFF", kMax}}) {
+    auto literal = ParseLiteral(c.text);
+    ASSERT_TRUE(literal) << c.text << ": " << literal.error;
+    EXPECT_EQ(literal.value->kind, Literal::Kind::Integer) << c.text;
+    EXPECT_EQ(literal.value->integer, c.value) << c.text;
+    EXPECT_EQ(literal.value->spelling, c.text);
+  }
+  for (const char* text : {"9223372036854775808", "-9223372036854775809", "&h10000000000000000", "&h", "-&"})
+    EXPECT_FALSE(ParseLiteral(text)) << text;
+}
+
 TEST(Scripts, Statements) {
   auto s = ParseScript(
       "# comment\n\n"
@@ -80,21 +104,11 @@ TEST(Scripts, ErrorsNameTheLineAndTheColumn) {
     int column;  // of the character the message is about, from 1
   };
   const Case cases[] = {
-      {"r = ", 5},
-      {"r = new", 8},
-      {"r = new 5", 9},
-      {"x.", 3},
-      {"f(1,", 2},
-      {"\"open", 1},
-      {"a b", 3},
-      {"x = 1 +", 7},
-      {"new = 1", 1},
-      {"r.Handle = ", 12},
-      {"x = r.(1)", 7},
-      {"   a b", 6},
-      {"\tx.", 4},
-      {"x = f.g(1 2)", 11},
-      {std::string("x = 1\0", 6), 6},
+      {"r = ", 5},         {"r = new", 8},       {"r = new 5", 9},
+      {"x.", 3},           {"f(1,", 2},          {"\"open", 1},
+      {"a b", 3},          {"x = 1 +", 7},       {"new = 1", 1},
+      {"r.Handle = ", 12}, {"x = r.(1)", 7},     {"   a b", 6},
+      {"\tx.", 4},         {"x = f.g(1 2)", 11}, {std::string("x = 1\0", 6), 6},
   };
   for (const auto& c : cases) {
     auto s = ParseScript("# ok\n" + c.text + "\n");
