@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "host/entry_list.h"
 #include "host/host.h"
@@ -82,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool reports = options.missingEntries.count("RegisterPluginVersion") == 0;
 
   {
-    qvzhost::Host host(options);
+    qvzhost::Host host(std::move(options));
     try {
       host.Load(QVZ_PLUGIN_PATH);
     } catch (const qvzhost::HostError& e) {
