@@ -1,7 +1,8 @@
 #include "host/audit/project.h"
 
-#include <fstream>
+#include <cstdio>
 
+#include "host/audit/file_text.h"
 #include "host/audit/source.h"
 
 namespace qvzhost::audit {
@@ -11,7 +12,11 @@ namespace {
 constexpr const char* kSaveAsText =
     "save the project in the text format: File \xE2\x96\xB8 Save As \xE2\x96\xB8 Xojo Project";
 
-bool Exists(const std::string& path) { return std::ifstream(path, std::ios::binary).good(); }
+bool Exists(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (f != nullptr) std::fclose(f);
+  return f != nullptr;
+}
 
 std::string Directory(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
@@ -60,22 +65,9 @@ std::vector<std::string> Fields(std::string_view value) {
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw InputError{"cannot read " + path};
-  const std::streamoff size = in.tellg();
-  std::string text;
-  if (size > 0) {
-    text.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    in.read(text.data(), size);
-  }
-  if (!in) throw InputError{"cannot read " + path};
-  return text;
-}
-
 Project ReadProject(const std::string& path) {
-  const std::string text = ReadWholeFile(path);
+  const std::shared_ptr<const FileText> file = FileText::Read(path);
+  const std::string_view text = file->View();
   const std::string ext = Extension(path);
   if (ext == ".xojo_binary_project" || ext == ".rbp" || text.find('\0') != std::string::npos)
     throw InputError{path + " is a binary project: " + kSaveAsText};

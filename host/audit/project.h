@@ -23,7 +23,4 @@ struct Project {
 // Reads the project file and checks every item file is there. Throws InputError.
 Project ReadProject(const std::string& path);
 
-// The whole file, or throws InputError "cannot read FILE".
-std::string ReadWholeFile(const std::string& path);
-
 }  // namespace qvzhost::audit

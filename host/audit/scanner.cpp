@@ -1,6 +1,7 @@
 #include "host/audit/scanner.h"
 
 #include <cctype>
+#include <cstring>
 #include <span>
 
 namespace qvzhost::audit {
@@ -75,28 +76,32 @@ class Scanner {
 
   void Run() {
     code_.states.push_back({});
-    const uint32_t count = code_.LineCount();
-    for (uint32_t number = 1; number <= count; ++number) {
-      const std::string_view line = code_.Line(number);
-      const size_t start = FirstNonBlank(line);
-      if (!continuing_ && start != std::string_view::npos && line.size() - start >= 4 && line[start] == '#' &&
-          SameWord(line.substr(start, 4), "#tag")) {
-        Tag(line.substr(start + 4), number);
-        continue;
+    const std::string_view text = code_.text;
+    size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    if (at >= text.size()) return;
+    std::vector<uint32_t>& starts = code_.lineStarts;
+    starts.reserve(text.size() / 24 + 2);
+    starts.push_back(static_cast<uint32_t>(at));
+    // Lines end at "\n", or, in a text with any "\r", also at "\r\n" and "\r".
+    const bool returns = text.find('\r') != std::string_view::npos;
+    const char* const base = text.data();
+    uint32_t number = 0;
+    while (at < text.size()) {
+      size_t end;
+      size_t next;
+      if (!returns) {
+        const void* nl = std::memchr(base + at, '\n', text.size() - at);
+        end = nl == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(nl) - base);
+        next = end + 1;
+      } else {
+        end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        next = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
       }
-      if (!Collecting()) continue;
-      if (!continuing_ && start != std::string_view::npos && line[start] != '#' && InBody()) {
-        Block& b = code_.blocks[static_cast<size_t>(tags_.back().block)];
-        if (b.bodyFirst == 0) {
-          b.bodyFirst = number;
-          b.states.push_back({number, state_});
-        }
-        b.bodyLast = number;
-        continue;
-      }
-      if (!continuing_) statementStart_ = static_cast<uint32_t>(code_.tokens.size());
-      continuing_ = TokenizeLine(line, number, code_.tokens);
-      if (!continuing_) EndStatement();
+      if (end == text.size()) next = end;
+      starts.push_back(static_cast<uint32_t>(next));
+      Line(text.substr(at, end - at), ++number);
+      at = next;
     }
     if (continuing_) EndStatement();
     for (const OpenTag& t : tags_) {
@@ -105,6 +110,28 @@ class Scanner {
   }
 
  private:
+  void Line(std::string_view line, uint32_t number) {
+    const size_t start = FirstNonBlank(line);
+    if (!continuing_ && start != std::string_view::npos && line.size() - start >= 4 && line[start] == '#' &&
+        SameWord(line.substr(start, 4), "#tag")) {
+      Tag(line.substr(start + 4), number);
+      return;
+    }
+    if (!Collecting()) return;
+    if (!continuing_ && start != std::string_view::npos && line[start] != '#' && InBody()) {
+      Block& b = code_.blocks[static_cast<size_t>(tags_.back().block)];
+      if (b.bodyFirst == 0) {
+        b.bodyFirst = number;
+        b.states.push_back({number, state_});
+      }
+      b.bodyLast = number;
+      return;
+    }
+    if (!continuing_) statementStart_ = static_cast<uint32_t>(code_.tokens.size());
+    continuing_ = TokenizeLine(line, number, code_.tokens);
+    if (!continuing_) EndStatement();
+  }
+
   InputError Error(uint32_t line, const std::string& what) const {
     return InputError{item_.file + " line " + std::to_string(line) + ": " + what};
   }
@@ -293,21 +320,20 @@ class Scanner {
 
 }  // namespace
 
-ItemCode ScanItemText(const ProjectItem& item, std::string text) {
+ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> file) {
   ItemCode code;
   code.item = &item;
-  if (auto fault = FindUtf8Fault(text))
+  code.text = file->View();
+  code.file = std::move(file);
+  if (auto fault = FindUtf8Fault(code.text))
     throw InputError{item.file + " line " + std::to_string(fault->line) +
                      " is not UTF-8 (an older project may be in MacRoman): open the project in a current Xojo and save "
                      "it again, or convert the file to UTF-8"};
-  auto owned = std::make_shared<const std::string>(std::move(text));
-  code.text = owned;
-  if (owned->size() >= UINT32_MAX) throw InputError{item.file + " is larger than 4 GiB"};
-  code.lineStarts = LineStarts(*owned);
+  if (code.text.size() >= UINT32_MAX) throw InputError{item.file + " is larger than 4 GiB"};
   Scanner(item, code).Run();
   return code;
 }
 
-ItemCode ScanItem(const ProjectItem& item) { return ScanItemText(item, ReadWholeFile(item.file)); }
+ItemCode ScanItem(const ProjectItem& item) { return ScanItemText(item, FileText::Read(item.file)); }
 
 }  // namespace qvzhost::audit

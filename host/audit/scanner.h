@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/audit/condition.h"
+#include "host/audit/file_text.h"
 #include "host/audit/project.h"
 #include "host/audit/source.h"
 
@@ -52,21 +53,22 @@ struct Control {
 
 struct ItemCode {
   const ProjectItem* item = nullptr;
-  std::shared_ptr<const std::string> text;  // lines and tokens view it
-  std::vector<uint32_t> lineStarts;         // see LineStarts
+  std::shared_ptr<const FileText> file;  // the text lines and tokens view
+  std::string_view text;
+  std::vector<uint32_t> lineStarts;  // see LineAt
   std::vector<Token> tokens;
   std::vector<CompileState> states;    // [0]: compiled everywhere
   std::vector<Block> blocks;           // in file order; a ComputedProperty precedes its Getter and Setter
   std::vector<Statement> headerLines;  // lines of the item itself: "Inherits C", "Protected Class X"
   std::vector<Control> controls;
   uint32_t LineCount() const { return lineStarts.empty() ? 0 : static_cast<uint32_t>(lineStarts.size() - 1); }
-  std::string_view Line(uint32_t number) const { return LineAt(*text, lineStarts, number); }
+  std::string_view Line(uint32_t number) const { return LineAt(text, lineStarts, number); }
 };
 
 // Reads and scans an item file. Throws InputError for a file that is not UTF-8 and for unbalanced
 // #tag blocks and #If blocks, with the file and line.
 ItemCode ScanItem(const ProjectItem& item);
-// The same for text in memory; `item` names the file in messages.
-ItemCode ScanItemText(const ProjectItem& item, std::string text);
+// The same for a text read already; `item` names the file in messages.
+ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> file);
 
 }  // namespace qvzhost::audit

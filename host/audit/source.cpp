@@ -1,26 +1,31 @@
 #include "host/audit/source.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qvzhost::audit {
 
 std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
-  uint32_t line = 1;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const auto fault = [&](size_t at) {
+    return Utf8Fault{
+        1 + static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n')), at};
+  };
   for (size_t i = 0; i < n;) {
-    // Eight ASCII bytes at a time; only their line ends are counted.
-    while (i + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if (word & 0x8080808080808080ull) break;
-      for (int k = 0; k < 8; ++k) line += p[i + k] == '\n';
-      i += 8;
+    // ASCII 32 bytes at a time, then 8 to come closer to the first byte that is not.
+    for (uint64_t w[4]; i + 32 <= n; i += 32) {
+      std::memcpy(w, p + i, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) & kHigh) break;
+    }
+    for (uint64_t w; i + 8 <= n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      if (w & kHigh) break;
     }
     if (i >= n) break;
     const unsigned char c = p[i];
     if (c < 0x80) {
-      if (c == '\n') ++line;
       ++i;
       continue;
     }
@@ -33,15 +38,15 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
     } else if (c >= 0xF0 && c <= 0xF4) {
       length = 4, lowest = 0x10000;
     } else {
-      return Utf8Fault{line, i};
+      return fault(i);
     }
-    if (i + length > n) return Utf8Fault{line, i};
+    if (i + length > n) return fault(i);
     uint32_t code = c & (0x7F >> length);
     for (size_t k = 1; k < length; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return Utf8Fault{line, i};
+      if ((p[i + k] & 0xC0) != 0x80) return fault(i);
       code = (code << 6) | (p[i + k] & 0x3F);
     }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return Utf8Fault{line, i};
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return fault(i);
     i += length;
   }
   return std::nullopt;
@@ -71,40 +76,6 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   }
   if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
-}
-
-std::vector<uint32_t> LineStarts(std::string_view text) {
-  std::vector<uint32_t> starts;
-  starts.reserve(text.size() / 32 + 2);
-  size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  if (start >= text.size()) return starts;
-  starts.push_back(static_cast<uint32_t>(start));
-  const bool returns = text.find('\r') != std::string_view::npos;
-  for (size_t i = start; i < text.size();) {
-    const char* at = nullptr;
-    if (!returns) {
-      at = static_cast<const char*>(std::memchr(text.data() + i, '\n', text.size() - i));
-      if (at == nullptr) break;
-      i = static_cast<size_t>(at - text.data()) + 1;
-    } else {
-      if (text[i] != '\n' && text[i] != '\r') {
-        ++i;
-        continue;
-      }
-      i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
-    }
-    starts.push_back(static_cast<uint32_t>(i));
-  }
-  if (starts.back() != text.size()) starts.push_back(static_cast<uint32_t>(text.size()));
-  return starts;
-}
-
-std::string_view LineAt(std::string_view text, const std::vector<uint32_t>& starts, uint32_t number) {
-  if (number < 1 || number >= starts.size()) return {};
-  std::string_view line = text.substr(starts[number - 1], starts[number] - starts[number - 1]);
-  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return line;
 }
 
 namespace {

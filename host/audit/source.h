@@ -24,10 +24,16 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text);
 // The lines of a text (line ends "\n", "\r\n" or "\r" removed), a UTF-8 byte order mark dropped.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
-// The same lines as offsets: line n (from 1) starts at starts[n - 1] and ends, with its line end,
-// at starts[n]. For a text of up to 4 GiB.
-std::vector<uint32_t> LineStarts(std::string_view text);
-std::string_view LineAt(std::string_view text, const std::vector<uint32_t>& starts, uint32_t number);
+// Line n (from 1) of a text whose lines start at starts[0], starts[1], ...: from starts[n - 1] to
+// starts[n], without its line end ("\n", "\r\n" or "\r").
+inline std::string_view LineAt(std::string_view text, const std::vector<uint32_t>& starts, uint32_t number) {
+  if (number < 1 || number >= starts.size()) return {};
+  size_t end = starts[number];
+  const size_t start = starts[number - 1];
+  if (end > start && text[end - 1] == '\n') --end;
+  if (end > start && text[end - 1] == '\r') --end;
+  return text.substr(start, end - start);
+}
 
 struct Token {
   enum class Kind : uint8_t { Identifier, Number, String, Operator, Directive };
