@@ -1,7 +1,6 @@
 #include "host/audit/audit.h"
 
 #include <algorithm>
-#include <atomic>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -12,39 +11,38 @@
 #include "host/audit/project.h"
 #include "host/audit/scanner.h"
 #include "host/audit/uses.h"
+#include "host/audit/worker_pool.h"
 
 namespace qvzhost::audit {
 
 namespace {
 
-// Reads and scans the code items, a few at a time on worker threads; the first bad item in the
-// project's order is the one reported.
-std::vector<ItemCode> ScanItems(const Project& project) {
+// Reads and scans the code items on the pool's threads; the first bad item in the project's
+// order is the one reported.
+std::vector<ItemCode> ScanItems(const Project& project, WorkerPool& pool) {
   std::vector<const ProjectItem*> code;
   for (const ProjectItem& item : project.items)
     if (item.code) code.push_back(&item);
   std::vector<ItemCode> items(code.size());
   std::vector<std::optional<InputError>> errors(code.size());
-  std::atomic<size_t> next{0};
-  const auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1)) < code.size();) {
-      try {
-        items[i] = ScanItem(*code[i]);
-      } catch (const InputError& e) {
-        errors[i] = e;
-      } catch (const std::exception& e) {
-        errors[i] = InputError{code[i]->file + ": " + e.what()};
-      }
+  pool.ForEach(code.size(), [&](size_t, size_t i) {
+    try {
+      items[i] = ScanItem(*code[i]);
+    } catch (const InputError& e) {
+      errors[i] = e;
+    } catch (const std::exception& e) {
+      errors[i] = InputError{code[i]->file + ": " + e.what()};
     }
-  };
-  const size_t threads = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, code.size() / 8 + 1});
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  for (std::thread& t : pool) t.join();
+  });
   for (auto& e : errors)
     if (e) throw *e;
   return items;
+}
+
+// A few threads for a project of many items, none for a small one.
+size_t ThreadsFor(const Project& project) {
+  const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+  return std::min<size_t>({hardware, 8, project.items.size() / 8 + 1});
 }
 
 }  // namespace
@@ -60,13 +58,19 @@ int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std
   auto read = std::make_unique<Read>();
   try {
     read->project = ReadProject(projectPath);
-    read->items = ScanItems(read->project);
+  } catch (const InputError& e) {
+    err << "plugin-host: " << e.message << "\n";
+    return kAuditBadInput;
+  }
+  WorkerPool pool(ThreadsFor(read->project));
+  try {
+    read->items = ScanItems(read->project, pool);
   } catch (const InputError& e) {
     err << "plugin-host: " << e.message << "\n";
     return kAuditBadInput;
   }
   AnswerBook answers(host);
-  read->uses = FindUses(host, answers, read->items);
+  read->uses = FindUses(host, answers, read->items, pool);
   const AuditData data{read->project, read->items, read->uses, host.Classes().size()};
   switch (format) {
     case AuditFormat::Text:

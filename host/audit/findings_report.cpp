@@ -118,27 +118,33 @@ Summary Summarize(const std::vector<Use>& uses) {
 }
 
 void WriteText(const AuditData& d, std::ostream& out) {
-  out << "audit of " << FileName(d.project.path) << ": items " << d.items.size()
-      << ", classes registered by the plugin " << d.classes << "\n";
+  // Built whole, then written at once.
+  std::string text = "audit of " + FileName(d.project.path) + ": items " + std::to_string(d.items.size()) +
+                     ", classes registered by the plugin " + std::to_string(d.classes) + "\n";
+  text.reserve(d.uses.size() * 192);
   ForEachItem(d, [&](const ItemCode& item, size_t from, size_t to) {
     bool any = false;
     for (size_t i = from; i < to; ++i) any = any || Listed(d.uses[i]);
     if (!any) return;
-    out << "\n" << item.item->relative << " (" << item.item->kind << " " << item.item->name << ")\n";
+    text.append("\n").append(item.item->relative).append(" (").append(item.item->kind).append(" ");
+    text.append(item.item->name).append(")\n");
     for (size_t i = from; i < to; ++i) {
       const Use& u = d.uses[i];
       if (!Listed(u)) continue;
       const std::string where = std::to_string(u.line) + ":" + std::to_string(u.column);
       const char* level = u.compiled == Compiled::Undecided ? "undecided" : SeverityName(u.severity);
-      out << "  " << where << std::string(where.size() < 8 ? 8 - where.size() : 1, ' ') << level << ": " << Source(u)
-          << "\n";
-      out << "          " << Message(u) << "\n";
-      if (!u.suggestion.empty()) out << "          suggestion: " << u.suggestion << "\n";
+      text.append("  ").append(where).append(where.size() < 8 ? 8 - where.size() : 1, ' ');
+      text.append(level).append(": ").append(Trimmed(u.item->Line(u.line))).append("\n");
+      text.append("          ").append(Message(u)).append("\n");
+      if (!u.suggestion.empty()) text.append("          suggestion: ").append(u.suggestion).append("\n");
     }
   });
   const Summary s = Summarize(d.uses);
-  out << "\nuses found " << s.found << ": reported " << s.reported << ", guarded " << s.guarded << ", undecided "
-      << s.undecided << "; errors " << s.errors << ", warnings " << s.warnings << ", notes " << s.notes << "\n";
+  text += "\nuses found " + std::to_string(s.found) + ": reported " + std::to_string(s.reported) + ", guarded " +
+          std::to_string(s.guarded) + ", undecided " + std::to_string(s.undecided) + "; errors " +
+          std::to_string(s.errors) + ", warnings " + std::to_string(s.warnings) + ", notes " + std::to_string(s.notes) +
+          "\n";
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 void WriteJson(const AuditData& d, std::ostream& out) {

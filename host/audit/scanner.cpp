@@ -1,6 +1,6 @@
 #include "host/audit/scanner.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -50,7 +50,7 @@ constexpr std::string_view kLayoutTags[] = {"Window",  "DesktopWindow", "Contain
 
 bool OneOf(std::string_view word, std::span<const std::string_view> list) {
   for (auto w : list)
-    if (SameWord(word, w)) return true;
+    if (w.size() == word.size() && SameWord(word, w)) return true;
   return false;
 }
 
@@ -76,32 +76,11 @@ class Scanner {
 
   void Run() {
     code_.states.push_back({});
-    const std::string_view text = code_.text;
-    size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    if (at >= text.size()) return;
-    std::vector<uint32_t>& starts = code_.lineStarts;
-    starts.reserve(text.size() / 24 + 2);
-    starts.push_back(static_cast<uint32_t>(at));
-    // Lines end at "\n", or, in a text with any "\r", also at "\r\n" and "\r".
-    const bool returns = text.find('\r') != std::string_view::npos;
-    const char* const base = text.data();
-    uint32_t number = 0;
-    while (at < text.size()) {
-      size_t end;
-      size_t next;
-      if (!returns) {
-        const void* nl = std::memchr(base + at, '\n', text.size() - at);
-        end = nl == nullptr ? text.size() : static_cast<size_t>(static_cast<const char*>(nl) - base);
-        next = end + 1;
-      } else {
-        end = text.find_first_of("\r\n", at);
-        if (end == std::string_view::npos) end = text.size();
-        next = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
-      }
-      if (end == text.size()) next = end;
-      starts.push_back(static_cast<uint32_t>(next));
-      Line(text.substr(at, end - at), ++number);
-      at = next;
+    code_.lineStarts = LineStarts(code_.text);
+    const uint32_t count = code_.LineCount();
+    for (uint32_t number = 1; number <= count; ++number) {
+      if (body_ >= 0 && !continuing_) number = PassBody(number);
+      if (number <= count) Line(code_.Line(number), number);
     }
     if (continuing_) EndStatement();
     for (const OpenTag& t : tags_) {
@@ -112,36 +91,81 @@ class Scanner {
  private:
   void Line(std::string_view line, uint32_t number) {
     const size_t start = FirstNonBlank(line);
-    if (!continuing_ && start != std::string_view::npos && line.size() - start >= 4 && line[start] == '#' &&
-        SameWord(line.substr(start, 4), "#tag")) {
-      Tag(line.substr(start + 4), number);
-      return;
+    if (!continuing_ && start != std::string_view::npos) {
+      if (line[start] == '#') {
+        if (line.size() - start >= 4 && SameWord(line.substr(start, 4), "#tag")) {
+          Tag(line.substr(start + 4), number);
+          body_ = Body();
+          return;
+        }
+      } else if (body_ >= 0) {
+        Block& b = code_.blocks[static_cast<size_t>(body_)];
+        if (b.bodyFirst == 0) {
+          b.bodyFirst = number;
+          b.states.push_back({number, state_});
+        }
+        b.bodyLast = number;
+        return;
+      }
     }
     if (!Collecting()) return;
-    if (!continuing_ && start != std::string_view::npos && line[start] != '#' && InBody()) {
-      Block& b = code_.blocks[static_cast<size_t>(tags_.back().block)];
-      if (b.bodyFirst == 0) {
-        b.bodyFirst = number;
-        b.states.push_back({number, state_});
-      }
-      b.bodyLast = number;
-      return;
-    }
     if (!continuing_) statementStart_ = static_cast<uint32_t>(code_.tokens.size());
     continuing_ = TokenizeLine(line, number, code_.tokens);
-    if (!continuing_) EndStatement();
+    if (!continuing_) {
+      EndStatement();
+      body_ = Body();
+    }
+  }
+
+  // Inside a method or event, from line `number` on: only lines that start with "#" (a directive
+  // or the block's end) are read one by one; the lines before the next of them are body lines,
+  // blank or not. Gives the number of that line (past the last line when there is none).
+  uint32_t PassBody(uint32_t number) {
+    const std::vector<uint32_t>& starts = code_.lineStarts;
+    const uint32_t count = code_.LineCount();
+    const char* const base = code_.text.data();
+    const size_t end = starts[count];
+    uint32_t next = count + 1;
+    for (size_t at = starts[number - 1]; at < end;) {
+      const void* found = std::memchr(base + at, '#', end - at);
+      if (found == nullptr) break;
+      const auto hash = static_cast<uint32_t>(static_cast<const char*>(found) - base);
+      const uint32_t line = static_cast<uint32_t>(
+          std::upper_bound(starts.begin() + number, starts.begin() + count, hash) - starts.begin());
+      const std::string_view text = code_.Line(line);
+      if (FirstNonBlank(text) == hash - starts[line - 1]) {
+        next = line;
+        break;
+      }
+      at = hash + 1;
+    }
+    // Blank lines are no body lines; the others are from the first of them to the last.
+    uint32_t first = number, last = next - 1;
+    while (first <= last && FirstNonBlank(code_.Line(first)) == std::string_view::npos) ++first;
+    while (last > first && FirstNonBlank(code_.Line(last)) == std::string_view::npos) --last;
+    if (first <= last) {
+      Block& b = code_.blocks[static_cast<size_t>(body_)];
+      if (b.bodyFirst == 0) {
+        b.bodyFirst = first;
+        b.states.push_back({first, state_});
+      }
+      b.bodyLast = last;
+    }
+    return next;
   }
 
   InputError Error(uint32_t line, const std::string& what) const {
     return InputError{item_.file + " line " + std::to_string(line) + ": " + what};
   }
 
-  // After its first line (Sub, Function, Get, Set), a method or event is body text.
-  bool InBody() const {
+  // After its first line (Sub, Function, Get, Set), a method or event is body text: the block
+  // whose body the lines are, or -1.
+  int Body() const {
+    if (tags_.empty()) return -1;
     const int block = tags_.back().block;
-    if (block < 0) return false;
+    if (block < 0) return -1;
     const Block& b = code_.blocks[static_cast<size_t>(block)];
-    return b.Code() && !b.statements.empty();
+    return b.Code() && !b.statements.empty() ? block : -1;
   }
 
   // Lines are kept inside code and property blocks, in the item's own header and in windows.
@@ -158,7 +182,10 @@ class Scanner {
     size_t a = 0;
     while (a < rest.size() && (rest[a] == ' ' || rest[a] == '\t' || rest[a] == ',')) ++a;
     size_t b = a;
-    while (b < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[b])) || rest[b] == '_')) ++b;
+    const auto isWordChar = [](unsigned char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    while (b < rest.size() && isWordChar(static_cast<unsigned char>(rest[b]))) ++b;
     const std::string_view w = rest.substr(a, b - a);
     rest.remove_prefix(b);
     return w;
@@ -314,6 +341,7 @@ class Scanner {
   std::vector<IfFrame> ifs_;
   std::string control_;
   uint32_t statementStart_ = 0;
+  int body_ = -1;  // see Body
   uint32_t state_ = 0;
   bool continuing_ = false;
 };

@@ -1,7 +1,11 @@
 #include "host/audit/source.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
+
+#include "host/audit/byte_scan.h"
 
 namespace qvzhost::audit {
 
@@ -78,54 +82,101 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
   return lines;
 }
 
+std::vector<uint32_t> LineStarts(std::string_view text) {
+  std::vector<uint32_t> starts;
+  size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (start >= text.size()) return starts;
+  starts.reserve(text.size() / 24 + 2);
+  starts.push_back(static_cast<uint32_t>(start));
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  if (std::memchr(p + start, '\r', n - start) == nullptr) {
+    size_t i = start;
+    for (; i + 16 <= n; i += 16) {
+      for (uint32_t m = bytes::Mask(bytes::Load(p + i) == '\n'); m != 0; m &= m - 1)
+        starts.push_back(static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1));
+    }
+    for (; i < n; ++i)
+      if (p[i] == '\n') starts.push_back(static_cast<uint32_t>(i + 1));
+  } else {
+    for (size_t i = start; i < n;) {
+      if (p[i] != '\n' && p[i] != '\r') {
+        ++i;
+        continue;
+      }
+      i += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+      starts.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  if (starts.back() != n) starts.push_back(static_cast<uint32_t>(n));
+  return starts;
+}
+
 namespace {
 
-bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80; }
+// What a byte can be in a name: its first byte (a letter, "_" or part of a UTF-8 sequence) or a
+// later one (those and digits).
+constexpr uint8_t kStarts = 1, kContinues = 2;
+constexpr auto kNameBytes = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    const bool digit = c >= '0' && c <= '9';
+    t[static_cast<size_t>(c)] = static_cast<uint8_t>((letter ? kStarts : 0) | (letter || digit ? kContinues : 0));
+  }
+  return t;
+}();
+bool IsLetter(unsigned char c) { return kNameBytes[c] & kStarts; }
+bool IsAlnum(unsigned char c) { return kNameBytes[c] & kContinues; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsAlnum(unsigned char c) { return IsLetter(c) || IsDigit(c); }
-unsigned char Lower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+
+bool Ascii(const unsigned char* p, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    any |= w;
+  }
+  for (; i < n; ++i) any |= p[i];
+  return (any & 0x8080808080808080ull) == 0;
+}
 
 }  // namespace
 
-bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(static_cast<unsigned char>(a[i])) != Lower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
-
-bool IsWord(const Token& t, std::string_view word) {
-  return t.kind == Token::Kind::Identifier && SameWord(t.text, word);
-}
-
-bool IsOp(const Token& t, std::string_view op) { return t.kind == Token::Kind::Operator && t.text == op; }
-
 bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>& out) {
   const size_t first = out.size();
-  uint32_t column = 1;
-  size_t i = 0;
-  auto advance = [&](size_t to) {
-    for (; i < to; ++i) {
-      if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
-    }
-  };
-  auto push = [&](Token::Kind kind, size_t end) {
-    out.push_back({kind, line.substr(i, end - i), lineNumber, column});
-    advance(end);
-  };
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   const size_t n = line.size();
+  // Columns count characters: in a line of ASCII, bytes.
+  const bool ascii = Ascii(p, n);
+  uint32_t column = 1;
+  size_t counted = 0;
+  const auto columnAt = [&](size_t at) {
+    if (ascii) return static_cast<uint32_t>(at + 1);
+    for (; counted < at; ++counted) column += (p[counted] & 0xC0) != 0x80;
+    return column;
+  };
+  size_t i = 0;
+  const auto push = [&](Token::Kind kind, size_t end) {
+    out.push_back({kind, line.substr(i, end - i), lineNumber, columnAt(i)});
+    i = end;
+  };
   while (i < n) {
-    const unsigned char c = static_cast<unsigned char>(line[i]);
+    const unsigned char c = p[i];
     if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
-      advance(i + 1);
-    } else if (c == '\'' || (c == '/' && i + 1 < n && line[i + 1] == '/')) {
+      ++i;
+    } else if (IsLetter(c)) {
+      size_t j = i + 1;
+      while (j < n && IsAlnum(p[j])) ++j;
+      if (j - i == 3 && SameWord(line.substr(i, 3), "rem")) break;
+      push(Token::Kind::Identifier, j);
+    } else if (c == '\'' || (c == '/' && i + 1 < n && p[i + 1] == '/')) {
       break;
     } else if (c == '"') {
       size_t j = i + 1;
       while (j < n) {
-        if (line[j] == '"') {
-          if (j + 1 < n && line[j + 1] == '"') {
+        if (p[j] == '"') {
+          if (j + 1 < n && p[j + 1] == '"') {
             j += 2;
             continue;
           }
@@ -135,27 +186,22 @@ bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>
         ++j;
       }
       push(Token::Kind::String, j);  // an unclosed string runs to the line end
-    } else if (IsLetter(c)) {
+    } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(p[i + 1]))) {
       size_t j = i + 1;
-      while (j < n && IsAlnum(static_cast<unsigned char>(line[j]))) ++j;
-      if (j - i == 3 && SameWord(line.substr(i, 3), "rem")) break;
-      push(Token::Kind::Identifier, j);
-    } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(static_cast<unsigned char>(line[i + 1])))) {
-      size_t j = i + 1;
-      while (j < n && (IsAlnum(static_cast<unsigned char>(line[j])) || line[j] == '.')) ++j;
+      while (j < n && (IsAlnum(p[j]) || p[j] == '.')) ++j;
       push(Token::Kind::Number, j);
-    } else if (c == '&' && i + 1 < n && IsLetter(static_cast<unsigned char>(line[i + 1]))) {
+    } else if (c == '&' && i + 1 < n && IsLetter(p[i + 1])) {
       size_t j = i + 2;  // &h1F, &b101, &o17, &cFF00FF, &u41
-      while (j < n && IsAlnum(static_cast<unsigned char>(line[j]))) ++j;
+      while (j < n && IsAlnum(p[j])) ++j;
       push(Token::Kind::Number, j);
-    } else if (c == '#' && i + 1 < n && IsLetter(static_cast<unsigned char>(line[i + 1]))) {
+    } else if (c == '#' && i + 1 < n && IsLetter(p[i + 1])) {
       size_t j = i + 2;
-      while (j < n && IsAlnum(static_cast<unsigned char>(line[j]))) ++j;
+      while (j < n && IsAlnum(p[j])) ++j;
       push(Token::Kind::Directive, j);
     } else {
       size_t j = i + 1;
       if (i + 1 < n) {
-        const char d = line[i + 1];
+        const unsigned char d = p[i + 1];
         if ((c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=')) j = i + 2;
       }
       push(Token::Kind::Operator, j);

@@ -24,8 +24,12 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text);
 // The lines of a text (line ends "\n", "\r\n" or "\r" removed), a UTF-8 byte order mark dropped.
 std::vector<std::string_view> SplitLines(std::string_view text);
 
-// Line n (from 1) of a text whose lines start at starts[0], starts[1], ...: from starts[n - 1] to
-// starts[n], without its line end ("\n", "\r\n" or "\r").
+// The lines of a text as offsets, a UTF-8 byte order mark dropped: line n (from 1) starts at
+// starts[n - 1] and ends, with its line end, at starts[n]. Lines end at "\n", or, in a text with
+// any "\r", also at "\r\n" and "\r". For a text of up to 4 GiB.
+std::vector<uint32_t> LineStarts(std::string_view text);
+
+// Line n of a text, without its line end.
 inline std::string_view LineAt(std::string_view text, const std::vector<uint32_t>& starts, uint32_t number) {
   if (number < 1 || number >= starts.size()) return {};
   size_t end = starts[number];
@@ -59,8 +63,22 @@ inline size_t LastNonBlank(std::string_view s) {
   return std::string_view::npos;
 }
 
-bool SameWord(std::string_view a, std::string_view b);  // ASCII letter case ignored
-bool IsWord(const Token& t, std::string_view word);     // an identifier spelled `word`, any case
-bool IsOp(const Token& t, std::string_view op);
+inline unsigned char LowerAscii(unsigned char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// ASCII letter case ignored.
+inline bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+// An identifier spelled `word`, any case.
+inline bool IsWord(const Token& t, std::string_view word) {
+  return t.kind == Token::Kind::Identifier && SameWord(t.text, word);
+}
+inline bool IsOp(const Token& t, std::string_view op) { return t.kind == Token::Kind::Operator && t.text == op; }
 
 }  // namespace qvzhost::audit

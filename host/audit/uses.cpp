@@ -1,14 +1,15 @@
 #include "host/audit/uses.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <span>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "host/audit/byte_scan.h"
 
 namespace qvzhost::audit {
 
@@ -36,6 +37,29 @@ V Lookup(const NameMap<V>& map, std::string_view key) {
   auto at = map.find(key);
   return at == map.end() ? V{} : at->second;
 }
+
+// A quick test before a hash lookup: whether a name may be among those added, from its length
+// and its first and last letters (ASCII case ignored). Never false for a name that was added.
+class NameFilter {
+ public:
+  void Add(std::string_view name) {
+    const unsigned k = Key(name);
+    bits_[k >> 6] |= uint64_t{1} << (k & 63);
+  }
+  bool MayHave(std::string_view name) const {
+    const unsigned k = Key(name);
+    return (bits_[k >> 6] >> (k & 63)) & 1;
+  }
+
+ private:
+  static unsigned Key(std::string_view n) {
+    if (n.empty()) return 0;
+    const unsigned first = LowerAscii(static_cast<unsigned char>(n.front()));
+    const unsigned last = LowerAscii(static_cast<unsigned char>(n.back()));
+    return (first * 7 + last * 131 + static_cast<unsigned>(n.size()) * 31) & 4095;
+  }
+  uint64_t bits_[64] = {};
+};
 
 constexpr std::string_view kModifiers[] = {"Public",   "Private", "Protected", "Global", "Shared",
                                            "Override", "Virtual", "Final",     "Dynamic"};
@@ -108,34 +132,32 @@ struct Scope {
 class Finder {
  public:
   Finder(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items) : answers_(answers), items_(items) {
-    for (const ClassInfo* c : host.Classes()) registered_.emplace(c->name, c);
+    for (const ClassInfo* c : host.Classes()) {
+      registered_.emplace(c->name, c);
+      types_.Add(c->name);
+    }
   }
 
-  // The uses of each item, in the items' order: after the declarations, the items are read on a
-  // few worker threads, each with a copy of this finder (the answers book serialises the host).
-  std::vector<Use> Run() {
+  // The uses of each item, in the items' order: after the declarations, the items are read on the
+  // pool's threads, each with a copy of this finder (the answers book serialises the host).
+  std::vector<Use> Run(WorkerPool& pool) {
     Declare();
     std::vector<std::vector<Use>> found(items_.size());
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-      Finder own(*this);
-      for (size_t i; (i = next.fetch_add(1)) < items_.size();) {
-        own.Item(items_[i]);
-        found[i] = std::move(own.uses_);
-        own.uses_.clear();
-      }
-    };
-    const size_t threads =
-        std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, items_.size() / 8 + 1});
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    std::vector<std::optional<Finder>> own(pool.Threads());
+    pool.ForEach(items_.size(), [&](size_t thread, size_t i) {
+      if (!own[thread]) own[thread].emplace(*this);
+      Finder& f = *own[thread];
+      f.Item(items_[i]);
+      found[i] = std::move(f.uses_);
+      f.uses_.clear();
+      SortByLine(found[i]);
+    });
+    size_t total = 0;
+    for (const auto& item : found) total += item.size();
     std::vector<Use> all;
-    for (auto& item : found) {
-      SortByLine(item);
+    all.reserve(total);
+    for (auto& item : found)
       for (Use& u : item) all.push_back(std::move(u));
-    }
     return all;
   }
 
@@ -161,6 +183,8 @@ class Finder {
     for (const auto& m : {&registered_, &subclasses_, &globals_})
       for (const auto& [name, cls] : *m) heads_.insert(name);
     heads_.insert(modules_.begin(), modules_.end());
+    for (const std::string& name : heads_) knownHeads_.Add(name);
+    for (const char* name : {"Me", "Self", "Super"}) knownHeads_.Add(name);
   }
 
   void DeclareNames() {
@@ -182,6 +206,7 @@ class Finder {
       for (int depth = 0; depth < 64; ++depth) {
         if (const ClassInfo* c = Lookup(registered_, at)) {
           subclasses_.emplace(name, c);
+          types_.Add(name);
           break;
         }
         auto next = parents.find(at);
@@ -217,61 +242,82 @@ class Finder {
   // or "As" or "New" before one of the classes. Most lines have none and are never tokenized;
   // a name inside a string or comment only costs the tokenizing that rules it out.
   bool MayUse(const Scope& scope, const Statement& s) const {
+    const std::string_view text = scope.item->text;
     for (uint32_t i = 0; i < s.lines; ++i) {
       const std::string_view line = scope.item->Line(s.line + i);
-      const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-      const size_t n = line.size();
-      for (size_t dot = line.find('.'); dot != std::string_view::npos; dot = line.find('.', dot + 1)) {
-        size_t from = dot;
-        while (from > 0 && IsNameChar(p[from - 1])) --from;
-        if (from < dot && KnownHead(scope, line.substr(from, dot - from))) return true;
-      }
-      // "As" or "New" after a blank, then (after "New") a class: eight bytes at a time find the
-      // places where a blank is followed by an A or an N; each is then looked at.
-      const auto at = [&](size_t k) {
-        const unsigned a = p[k] | 0x20u, b = p[k + 1] | 0x20u;
-        size_t after = 0;
-        if (a == 'a' && b == 's' && (p[k + 2] == ' ' || p[k + 2] == '\t')) after = k + 3;
-        if (a == 'n' && b == 'e' && (p[k + 2] | 0x20u) == 'w' && (p[k + 3] == ' ' || p[k + 3] == '\t')) after = k + 4;
-        if (after == 0) return false;
-        while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
-        if (after + 3 < n && (p[after] | 0x20u) == 'n' && (p[after + 1] | 0x20u) == 'e' &&
-            (p[after + 2] | 0x20u) == 'w' && (p[after + 3] == ' ' || p[after + 3] == '\t'))
-          after += 4;  // "As New C"
-        while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
-        size_t end = after;
-        while (end < n && IsNameChar(p[end])) ++end;
-        return end > after && TypeNamed(line.substr(after, end - after)) != nullptr;
-      };
-      size_t k = 1;
-      for (; k + 8 + 3 <= n; k += 8) {
-        uint64_t before, here;
-        std::memcpy(&before, p + k - 1, 8);
-        std::memcpy(&here, p + k, 8);
-        here |= 0x2020202020202020ull;
-        uint64_t hits = (Bytes(before, ' ') | Bytes(before, '\t')) & (Bytes(here, 'a') | Bytes(here, 'n'));
-        for (; hits != 0; hits &= hits - 1) {
-          if (at(k + static_cast<size_t>(std::countr_zero(hits)) / 8)) return true;
-        }
-      }
-      for (; k + 3 < n; ++k) {
-        if ((p[k - 1] == ' ' || p[k - 1] == '\t') && at(k)) return true;
-      }
+      const size_t from = static_cast<size_t>(line.data() - text.data());
+      if (DotHit(scope, from, from + line.size()) != kNone || AsNewHit(text, from, from + line.size()) != kNone)
+        return true;
     }
     return false;
   }
+  static constexpr size_t kNone = std::string_view::npos;
 
-  // The high bit of each byte of `x` that equals `c`.
-  static uint64_t Bytes(uint64_t x, unsigned char c) {
-    const uint64_t y = x ^ (0x0101010101010101ull * c);
-    return ~(((y & 0x7F7F7F7F7F7F7F7Full) + 0x7F7F7F7F7F7F7F7Full) | y | 0x7F7F7F7F7F7F7F7Full);
+  // In the item's text from `from` (a line start) to `end` (a line end), the first "." after a
+  // name the scope knows, or kNone. A name never runs over a line end.
+  size_t DotHit(const Scope& scope, size_t from, size_t end) const {
+    const char* const base = scope.item->text.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(base);
+    for (size_t dot = from; dot < end; ++dot) {
+      const void* at = std::memchr(base + dot, '.', end - dot);
+      if (at == nullptr) break;
+      dot = static_cast<size_t>(static_cast<const char*>(at) - base);
+      size_t head = dot;
+      while (head > from && IsNameChar(p[head - 1])) --head;
+      if (head < dot && KnownHead(scope, std::string_view(base + head, dot - head))) return dot;
+    }
+    return kNone;
+  }
+
+  // The same for "As" or "New" after a blank, then (after "New") a class: sixteen bytes at a time
+  // find the places where a blank is followed by an A or an N; each is then looked at. A line end
+  // is no blank and no part of a name, so a range of several lines reads as each line would.
+  size_t AsNewHit(std::string_view text, size_t from, size_t end) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = end;
+    const auto at = [&](size_t k) {
+      const unsigned a = p[k] | 0x20u, b = p[k + 1] | 0x20u;
+      size_t after = 0;
+      if (a == 'a' && b == 's' && (p[k + 2] == ' ' || p[k + 2] == '\t')) after = k + 3;
+      if (a == 'n' && b == 'e' && (p[k + 2] | 0x20u) == 'w' && (p[k + 3] == ' ' || p[k + 3] == '\t')) after = k + 4;
+      if (after == 0) return false;
+      while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
+      if (after + 3 < n && (p[after] | 0x20u) == 'n' && (p[after + 1] | 0x20u) == 'e' &&
+          (p[after + 2] | 0x20u) == 'w' && (p[after + 3] == ' ' || p[after + 3] == '\t'))
+        after += 4;  // "As New C"
+      while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
+      size_t last = after;
+      while (last < n && IsNameChar(p[last])) ++last;
+      return last > after && TypeNamed(text.substr(after, last - after)) != nullptr;
+    };
+    size_t k = from + 1;
+    for (; k + 16 + 3 <= n; k += 16) {
+      const bytes::Block before = bytes::Load(p + k - 1);
+      const bytes::Block here = bytes::Load(p + k) | 0x20;
+      for (uint32_t m = bytes::Mask(((before == ' ') | (before == '\t')) & ((here == 'a') | (here == 'n'))); m != 0;
+           m &= m - 1) {
+        const size_t q = k + static_cast<size_t>(std::countr_zero(m));
+        if (at(q)) return q;
+      }
+    }
+    for (; k + 3 < n; ++k) {
+      if ((p[k - 1] == ' ' || p[k - 1] == '\t') && at(k)) return k;
+    }
+    return kNone;
   }
 
   static bool IsNameChar(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
   }
 
+  // A local name a member use may start from.
+  void Known(std::string_view name) {
+    knownHeads_.Add(name);
+    ++namesAdded_;
+  }
+
   bool KnownHead(const Scope& scope, std::string_view name) const {
+    if (!knownHeads_.MayHave(name)) return false;
     if (name.size() <= 5 && (SameWord(name, "Me") || SameWord(name, "Self") || SameWord(name, "Super"))) return true;
     return heads_.count(name) || scope.locals.count(name) || itemVars_.count(name);
   }
@@ -295,6 +341,7 @@ class Finder {
   }
 
   const ClassInfo* TypeNamed(std::string_view name) const {
+    if (!types_.MayHave(name)) return nullptr;
     if (const ClassInfo* c = Lookup(registered_, name)) return c;
     return Lookup(subclasses_, name);
   }
@@ -332,6 +379,7 @@ class Finder {
         auto [name, type] = PropertyDeclaration(item, s);
         if (type == nullptr) continue;
         itemVars_.emplace(name, type);
+        knownHeads_.Add(name);
         DeclarationUses(item, s, "property " + name);
       }
     }
@@ -345,7 +393,10 @@ class Finder {
             "an instance of " + std::string(type.text) + " on the window: created with the window");
       }
     }
-    for (const auto& [name, cls] : controls) itemVars_.emplace(name, cls);
+    for (const auto& [name, cls] : controls) {
+      itemVars_.emplace(name, cls);
+      knownHeads_.Add(name);
+    }
     for (const Block& b : item.blocks) {
       if (!b.Code() || b.statements.empty()) continue;
       Scope scope;
@@ -360,19 +411,60 @@ class Finder {
   }
 
   // The body lines of a block, continuation lines joined, each under its #If state.
+  //
+  // Lines that cannot hold a use are passed over in bulk: from the next statement on, the first
+  // place where one may (see MayUse) is searched in the text, and only the statement around it is
+  // looked at. Statements before it hold none, with the names known now; only a statement looked
+  // at adds names.
   void BodyText(Scope& scope, const Block& b) {
+    if (b.bodyFirst == 0) return;
     const ItemCode& item = *scope.item;
-    size_t at = 0;
-    for (uint32_t line = b.bodyFirst; line != 0 && line <= b.bodyLast; ++line) {
-      while (at + 1 < b.states.size() && b.states[at + 1].line <= line) ++at;
-      const std::string_view text = item.Line(line);
-      const size_t start = FirstNonBlank(text);
-      if (start == std::string_view::npos || text[start] == '#') continue;
-      uint32_t last = line;
+    const std::string_view text = item.text;
+    const auto offset = [&](std::string_view line) { return static_cast<size_t>(line.data() - text.data()); };
+    const std::string_view lastLine = item.Line(b.bodyLast);
+    const size_t end = offset(lastLine) + lastLine.size();
+    size_t state = 0;
+    size_t dot = 0, asNew = 0;  // the next hits found, valid from where they were searched
+    size_t dotFrom = kNone, asNewFrom = kNone;
+    uint64_t dotNames = 0;  // names added when `dot` was searched
+    for (uint32_t line = b.bodyFirst; line <= b.bodyLast;) {
+      const size_t from = item.lineStarts[line - 1];
+      if (dotFrom == kNone || dotFrom > from || (dot != kNone && dot < from) || dotNames != namesAdded_) {
+        dot = DotHit(scope, from, end);
+        dotFrom = from;
+        dotNames = namesAdded_;
+      }
+      if (asNewFrom == kNone || asNewFrom > from || (asNew != kNone && asNew < from)) {
+        asNew = AsNewHit(text, from, dot == kNone ? end : dot);
+        asNewFrom = from;
+        if (asNew == kNone && dot != kNone) asNewFrom = kNone;  // searched only up to the dot
+      }
+      const size_t hit = std::min(dot, asNew);
+      if (hit == kNone) return;
+      // The line of the hit, and the statement it belongs to: a run of lines ending in "_" before
+      // it joins it to the first of them that is no directive.
+      const auto upper = std::upper_bound(item.lineStarts.begin() + line, item.lineStarts.begin() + b.bodyLast,
+                                          static_cast<uint32_t>(hit));
+      const uint32_t hitLine = static_cast<uint32_t>(upper - item.lineStarts.begin());
+      uint32_t first = hitLine;
+      while (first > line && Continues(item.Line(first - 1), first - 1)) --first;
+      while (first < hitLine && DirectiveOrBlank(item.Line(first))) ++first;
+      if (DirectiveOrBlank(item.Line(first))) {  // a directive line of its own
+        line = hitLine + 1;
+        continue;
+      }
+      uint32_t last = first;
       while (last < b.bodyLast && Continues(item.Line(last), last)) ++last;
-      Body(scope, Statement{Statement::kText, 0, b.states.empty() ? 0 : b.states[at].state, line, last - line + 1});
-      line = last;
+      while (state + 1 < b.states.size() && b.states[state + 1].line <= first) ++state;
+      Body(scope,
+           Statement{Statement::kText, 0, b.states.empty() ? 0 : b.states[state].state, first, last - first + 1});
+      line = last + 1;
     }
+  }
+
+  static bool DirectiveOrBlank(std::string_view line) {
+    const size_t start = FirstNonBlank(line);
+    return start == std::string_view::npos || line[start] == '#';
   }
 
   // Whether a line goes on in the next; only a line ending in "_" is tokenized to tell.
@@ -437,6 +529,7 @@ class Finder {
       const ClassInfo* cls = TypeNamed(p[type].text);
       if (cls == nullptr) return;
       scope.locals[std::string(name.text)] = cls;
+      Known(name.text);
       if (!isNew) {
         Add(Use::Kind::Declaration, *scope.item, s, p[type], cls,
             std::string(parameter ? "parameter " : "variable ") + std::string(name.text) + " As " +
@@ -480,7 +573,10 @@ class Finder {
           if (n.empty() || n[0].kind != Token::Kind::Identifier) continue;
           for (size_t a = 0; a + 1 < part.size(); ++a) {
             if (IsWord(part[a], "As") && !IsWord(part[a + 1], "New"))
-              if (const ClassInfo* c = TypeNamed(part[a + 1].text)) scope.locals[std::string(n[0].text)] = c;
+              if (const ClassInfo* c = TypeNamed(part[a + 1].text)) {
+                scope.locals[std::string(n[0].text)] = c;
+                Known(n[0].text);
+              }
           }
         }
         pending.clear();
@@ -711,6 +807,10 @@ class Finder {
   NameMap<const ClassInfo*> registered_, subclasses_, globals_, itemVars_;
   NameSet ownConstructor_, modules_;
   NameSet heads_;  // names a member use may start from anywhere: classes, subclasses, globals, modules
+  // Filters before the lookups: the names of types, and those a member use may start from
+  // (heads_, Me, Self, Super and every local and item variable seen so far).
+  NameFilter types_, knownHeads_;
+  uint64_t namesAdded_ = 0;  // local names known so far
   std::vector<Use> uses_;
   mutable std::vector<Token> scratch_;
 };
@@ -749,8 +849,8 @@ std::string SuggestionFor(const std::string& f) {
   return {};
 }
 
-std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items) {
-  return Finder(host, answers, items).Run();
+std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items, WorkerPool& pool) {
+  return Finder(host, answers, items).Run(pool);
 }
 
 }  // namespace qvzhost::audit

@@ -6,6 +6,7 @@
 
 #include "host/audit/answer_book.h"
 #include "host/audit/scanner.h"
+#include "host/audit/worker_pool.h"
 #include "host/host.h"
 
 namespace qvzhost::audit {
@@ -32,8 +33,8 @@ struct Use {
 
 // Finds every use of the classes `host` registered in `items` (one project), in item and line
 // order. Names the project declares itself (subclasses, properties, parameters, variables) are
-// followed across its items.
-std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items);
+// followed across its items. The items are searched on the pool's threads.
+std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items, WorkerPool& pool);
 
 // The level a finding gets and what to do about it, from its plain words.
 Severity SeverityOf(const std::string& finding);

@@ -1,0 +1,61 @@
+#include "host/audit/worker_pool.h"
+
+namespace qvzhost::audit {
+
+WorkerPool::WorkerPool(size_t threads) {
+  for (size_t t = 1; t < threads; ++t) workers_.emplace_back([this, t] { Work(t); });
+}
+
+WorkerPool::~WorkerPool() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : workers_) t.join();
+}
+
+void WorkerPool::Drain(size_t thread) {
+  for (size_t i; (i = next_.fetch_add(1)) < count_;) (*work_)(thread, i);
+}
+
+void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>& work) {
+  if (workers_.empty() || count < 2) {
+    for (size_t i = 0; i < count; ++i) work(0, i);
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    work_ = &work;
+    count_ = count;
+    next_ = 0;
+    busy_ = workers_.size();
+    ++generation_;
+  }
+  wake_.notify_all();
+  Drain(0);
+  std::unique_lock<std::mutex> lock(mutex_);
+  done_.wait(lock, [this] { return busy_ == 0; });
+  work_ = nullptr;
+}
+
+void WorkerPool::Work(size_t thread) {
+  size_t seen = 0;
+  for (;;) {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+      if (stop_) return;
+      seen = generation_;
+    }
+    Drain(thread);
+    bool last;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      last = --busy_ == 0;
+    }
+    if (last) done_.notify_one();
+  }
+}
+
+}  // namespace qvzhost::audit

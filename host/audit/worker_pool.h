@@ -1,0 +1,44 @@
+// A few threads started once and given one loop after another: ForEach hands out the indices of
+// a loop to them and to the calling thread, and returns when every index is done.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace qvzhost::audit {
+
+class WorkerPool {
+ public:
+  // `threads` counts the calling thread; 1 starts none.
+  explicit WorkerPool(size_t threads);
+  ~WorkerPool();
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  size_t Threads() const { return workers_.size() + 1; }
+
+  // work(thread, index) for every index below `count`; `thread` (below Threads()) tells which
+  // thread runs it, for state of its own. `work` must not throw.
+  void ForEach(size_t count, const std::function<void(size_t, size_t)>& work);
+
+ private:
+  void Work(size_t thread);
+  void Drain(size_t thread);
+
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(size_t, size_t)>* work_ = nullptr;
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};
+  size_t generation_ = 0;
+  size_t busy_ = 0;  // workers still in the current loop
+  bool stop_ = false;
+};
+
+}  // namespace qvzhost::audit
