@@ -320,19 +320,23 @@ class Scanner {
       code_.tokens.resize(statementStart_);
       return;
     }
-    const Statement s{statementStart_, count, state_, t[0].line, t.back().line - t[0].line + 1};
+    // Statements keep their lines, tokenized again when the audit looks at them: a token takes
+    // more memory than the text it views. A control keeps "Begin TYPE NAME".
+    const Statement s{Statement::kText, 0, state_, t[0].line, t.back().line - t[0].line + 1};
     const OpenTag& top = tags_.back();
     if (top.block >= 0) {
       code_.blocks[static_cast<size_t>(top.block)].statements.push_back(s);
     } else if (IsLayout(top.name)) {
       if (count >= 3 && IsWord(t[0], "Begin") && t[1].kind == Token::Kind::Identifier &&
-          t[2].kind == Token::Kind::Identifier)
+          t[2].kind == Token::Kind::Identifier) {
         code_.controls.push_back({statementStart_ + 1});
-      else
-        code_.tokens.resize(statementStart_);  // the window's settings are no code
+        code_.tokens.resize(statementStart_ + 3);
+        return;
+      }
     } else {
       code_.headerLines.push_back(s);
     }
+    code_.tokens.resize(statementStart_);
   }
 
   const ProjectItem& item_;

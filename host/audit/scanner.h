@@ -20,8 +20,8 @@ struct CompileState {
   std::vector<std::string> undecided;  // condition texts, outermost first
 };
 
-// A logical line, continuation lines joined: tokens [first, first + count) of the item, or the
-// text of `lines` lines from `line` on, tokenized when the audit looks at it.
+// A logical line, continuation lines joined: the text of `lines` lines from `line` on, tokenized
+// when the audit looks at it, or tokens [first, first + count) of the item.
 struct Statement {
   static constexpr uint32_t kText = ~uint32_t{0};
   uint32_t first = 0, count = 0;
@@ -55,8 +55,8 @@ struct ItemCode {
   const ProjectItem* item = nullptr;
   std::shared_ptr<const FileText> file;  // the text lines and tokens view
   std::string_view text;
-  std::vector<uint32_t> lineStarts;  // see LineAt
-  std::vector<Token> tokens;
+  std::vector<uint32_t> lineStarts;    // see LineAt
+  std::vector<Token> tokens;           // of the controls
   std::vector<CompileState> states;    // [0]: compiled everywhere
   std::vector<Block> blocks;           // in file order; a ComputedProperty precedes its Getter and Setter
   std::vector<Statement> headerLines;  // lines of the item itself: "Inherits C", "Protected Class X"

@@ -141,7 +141,7 @@ class Finder {
   // The uses of each item, in the items' order: after the declarations, the items are read on the
   // pool's threads, each with a copy of this finder (the answers book serialises the host).
   std::vector<Use> Run(WorkerPool& pool) {
-    Declare();
+    Declare(pool);
     std::vector<std::vector<Use>> found(items_.size());
     std::vector<std::optional<Finder>> own(pool.Threads());
     pool.ForEach(items_.size(), [&](size_t thread, size_t i) {
@@ -178,8 +178,8 @@ class Finder {
 
  private:
   // What the project declares itself, before any code is read: subclasses, module properties.
-  void Declare() {
-    DeclareNames();
+  void Declare(WorkerPool& pool) {
+    DeclareNames(pool);
     for (const auto& m : {&registered_, &subclasses_, &globals_})
       for (const auto& [name, cls] : *m) heads_.insert(name);
     heads_.insert(modules_.begin(), modules_.end());
@@ -187,18 +187,34 @@ class Finder {
     for (const char* name : {"Me", "Self", "Super"}) knownHeads_.Add(name);
   }
 
-  void DeclareNames() {
-    NameMap<std::string> parents;
-    for (const ItemCode& item : items_) {
+  void DeclareNames(WorkerPool& pool) {
+    // What each item says of itself, read on the pool's threads: the classes it inherits from, and
+    // whether it has a Constructor of its own.
+    struct Facts {
+      std::vector<std::string_view> inherits;
+      bool constructor = false;
+    };
+    std::vector<Facts> facts(items_.size());
+    std::vector<std::vector<Token>> scratch(pool.Threads());
+    pool.ForEach(items_.size(), [&](size_t thread, size_t i) {
+      const ItemCode& item = items_[i];
       for (const Statement& s : item.headerLines) {
-        auto t = Tokens(item, s);
-        if (t.size() >= 2 && IsWord(t[0], "Inherits")) parents.emplace(item.item->name, std::string(t[1].text));
+        auto t = Tokens(item, s, scratch[thread]);
+        if (t.size() >= 2 && IsWord(t[0], "Inherits")) facts[i].inherits.push_back(t[1].text);
       }
       for (const Block& b : item.blocks) {
         if (b.kind == Block::Kind::Method && !b.statements.empty() &&
-            DeclaredName(item, b.statements[0]) == "constructor")
-          ownConstructor_.insert(item.item->name);
+            DeclaresConstructor(Tokens(item, b.statements[0], scratch[thread]))) {
+          facts[i].constructor = true;
+          break;
+        }
       }
+    });
+    NameMap<std::string> parents;
+    for (size_t i = 0; i < items_.size(); ++i) {
+      const std::string& name = items_[i].item->name;
+      for (std::string_view parent : facts[i].inherits) parents.emplace(name, std::string(parent));
+      if (facts[i].constructor) ownConstructor_.insert(name);
     }
     // Resolve chains of project classes down to the registered class they extend.
     for (const auto& [name, parent] : parents) {
@@ -220,7 +236,7 @@ class Finder {
       for (const Block& b : item.blocks) {
         if (b.kind != Block::Kind::Property && b.kind != Block::Kind::ComputedProperty) continue;
         for (const Statement& s : b.statements) {
-          auto [name, type] = PropertyDeclaration(item, s);
+          auto [name, type] = PropertyDeclaration(Tokens(item, s));
           if (type == nullptr) continue;
           globals_.emplace(name, type);
           globals_.emplace(item.item->name + "." + name, type);
@@ -230,27 +246,18 @@ class Finder {
   }
 
   // The tokens of a statement; those of a text statement stay valid until the next call.
-  std::span<const Token> Tokens(const ItemCode& item, const Statement& s) const {
+  std::span<const Token> Tokens(const ItemCode& item, const Statement& s) const { return Tokens(item, s, scratch_); }
+  static std::span<const Token> Tokens(const ItemCode& item, const Statement& s, std::vector<Token>& scratch) {
     if (!s.Text()) return {item.tokens.data() + s.first, s.count};
-    scratch_.clear();
-    for (uint32_t i = 0; i < s.lines; ++i) TokenizeLine(item.Line(s.line + i), s.line + i, scratch_);
-    return scratch_;
+    scratch.clear();
+    for (uint32_t i = 0; i < s.lines; ++i) TokenizeLine(item.Line(s.line + i), s.line + i, scratch);
+    return scratch;
   }
 
-  // Whether a body statement can hold a use at all, from its text: a "." after a name the scope
+  // Where a body statement can hold a use at all, from its text: a "." after a name the scope
   // knows (a variable, property or parameter of these types, a class, Me, Self, Super, a module),
   // or "As" or "New" before one of the classes. Most lines have none and are never tokenized;
   // a name inside a string or comment only costs the tokenizing that rules it out.
-  bool MayUse(const Scope& scope, const Statement& s) const {
-    const std::string_view text = scope.item->text;
-    for (uint32_t i = 0; i < s.lines; ++i) {
-      const std::string_view line = scope.item->Line(s.line + i);
-      const size_t from = static_cast<size_t>(line.data() - text.data());
-      if (DotHit(scope, from, from + line.size()) != kNone || AsNewHit(text, from, from + line.size()) != kNone)
-        return true;
-    }
-    return false;
-  }
   static constexpr size_t kNone = std::string_view::npos;
 
   // In the item's text from `from` (a line start) to `end` (a line end), the first "." after a
@@ -322,17 +329,12 @@ class Finder {
     return heads_.count(name) || scope.locals.count(name) || itemVars_.count(name);
   }
 
-  // The name a method header declares, lower case; "" if none.
-  std::string DeclaredName(const ItemCode& item, const Statement& s) const {
-    auto t = Tokens(item, s);
+  // Whether a method header (its tokens) declares a Constructor.
+  static bool DeclaresConstructor(std::span<const Token> t) {
     size_t i = SkipAttributes(t, 0);
     while (i < t.size() && IsModifier(t[i])) ++i;
-    if (i + 1 < t.size() && (IsWord(t[i], "Sub") || IsWord(t[i], "Function"))) {
-      std::string n(t[i + 1].text);
-      for (char& c : n) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-      return n;
-    }
-    return {};
+    return i + 1 < t.size() && (IsWord(t[i], "Sub") || IsWord(t[i], "Function")) &&
+           SameWord(t[i + 1].text, "constructor");
   }
 
   static size_t SkipAttributes(std::span<const Token> t, size_t i) {
@@ -347,8 +349,7 @@ class Finder {
   }
 
   // "name As Type = default" of a property block; the type when it is one of the classes.
-  std::pair<std::string, const ClassInfo*> PropertyDeclaration(const ItemCode& item, const Statement& s) const {
-    auto t = Tokens(item, s);
+  std::pair<std::string, const ClassInfo*> PropertyDeclaration(std::span<const Token> t) const {
     size_t i = SkipAttributes(t, 0);
     while (i < t.size() && IsModifier(t[i])) ++i;
     if (i >= t.size() || t[i].kind != Token::Kind::Identifier) return {};
@@ -376,11 +377,12 @@ class Finder {
     for (const Block& b : item.blocks) {
       if (b.kind != Block::Kind::Property && b.kind != Block::Kind::ComputedProperty) continue;
       for (const Statement& s : b.statements) {
-        auto [name, type] = PropertyDeclaration(item, s);
+        const auto t = Tokens(item, s);
+        auto [name, type] = PropertyDeclaration(t);
         if (type == nullptr) continue;
         itemVars_.emplace(name, type);
         knownHeads_.Add(name);
-        DeclarationUses(item, s, "property " + name);
+        DeclarationUses(item, s, t, "property " + name);
       }
     }
     NameMap<const ClassInfo*> controls;
@@ -413,9 +415,9 @@ class Finder {
   // The body lines of a block, continuation lines joined, each under its #If state.
   //
   // Lines that cannot hold a use are passed over in bulk: from the next statement on, the first
-  // place where one may (see MayUse) is searched in the text, and only the statement around it is
-  // looked at. Statements before it hold none, with the names known now; only a statement looked
-  // at adds names.
+  // place where one may (see DotHit and AsNewHit) is searched in the text, and only the statement
+  // around it is looked at. Statements before it hold none, with the names known now; only a
+  // statement looked at adds names.
   void BodyText(Scope& scope, const Block& b) {
     if (b.bodyFirst == 0) return;
     const ItemCode& item = *scope.item;
@@ -504,7 +506,7 @@ class Finder {
     if (i + 2 < t.size() && IsOp(t[i + 2], "(")) {
       const size_t close = Matching(t, i + 2);
       for (auto p : SplitCommas(t, i + 3, close > i + 3 ? close - 1 : close)) Declarators(scope, s, p, true);
-      DeclarationUses(item, s, "result", close);
+      DeclarationUses(item, s, t, "result", close);
     }
   }
 
@@ -540,9 +542,9 @@ class Finder {
     }
   }
 
-  // Types named after "As" in a declaration line from `from` on.
-  void DeclarationUses(const ItemCode& item, const Statement& s, const std::string& what, size_t from = 0) {
-    auto t = Tokens(item, s);
+  // Types named after "As" in a declaration line (its tokens `t`) from `from` on.
+  void DeclarationUses(const ItemCode& item, const Statement& s, std::span<const Token> t, const std::string& what,
+                       size_t from = 0) {
     for (size_t k = from; k + 1 < t.size(); ++k) {
       if (!IsWord(t[k], "As") || IsWord(t[k + 1], "New")) continue;
       if (const ClassInfo* cls = TypeNamed(t[k + 1].text)) {
@@ -554,7 +556,6 @@ class Finder {
 
   void Body(Scope& scope, const Statement& s) {
     const ItemCode& item = *scope.item;
-    if (s.Text() && !MayUse(scope, s)) return;
     auto t = Tokens(item, s);
     if (t.empty()) return;
     size_t i = 0;
