@@ -48,16 +48,26 @@ std::string Conditions(const Use& u) {
   return s;
 }
 
-std::string Message(const Use& u) {
-  std::string m = u.subject + ": " + u.finding;
-  if (u.compiled == Compiled::Undecided) m += " (if compiled: the audit cannot decide " + Conditions(u) + ")";
+void AppendMessage(std::string& m, const Use& u) {
+  m.append(u.subject).append(": ").append(u.finding);
+  if (u.compiled == Compiled::Undecided)
+    m.append(" (if compiled: the audit cannot decide ").append(Conditions(u)) += ')';
   if (u.compiled == Compiled::Yes && u.platforms != "Windows and Linux") {
     const Tri other = u.platforms == "Windows" ? u.targets.linux_ : u.targets.windows;
-    m += " (compiled on " + u.platforms;
-    m += other == Tri::False ? " only)"
-                             : std::string("; on ") + (u.platforms == "Windows" ? "Linux" : "Windows") +
-                                   " the audit cannot decide " + Conditions(u) + ")";
+    m.append(" (compiled on ").append(u.platforms);
+    if (other == Tri::False)
+      m.append(" only)");
+    else
+      m.append("; on ")
+          .append(u.platforms == "Windows" ? "Linux" : "Windows")
+          .append(" the audit cannot decide ")
+          .append(Conditions(u)) += ')';
   }
+}
+
+std::string Message(const Use& u) {
+  std::string m;
+  AppendMessage(m, u);
   return m;
 }
 
@@ -118,10 +128,15 @@ Summary Summarize(const std::vector<Use>& uses) {
 }
 
 void WriteText(const AuditData& d, std::ostream& out) {
-  // Built whole, then written at once.
+  // Built a few pages at a time, each written at once.
+  constexpr size_t kChunk = 64 * 1024;
   std::string text = "audit of " + FileName(d.project.path) + ": items " + std::to_string(d.items.size()) +
                      ", classes registered by the plugin " + std::to_string(d.classes) + "\n";
-  text.reserve(d.uses.size() * 192);
+  text.reserve(kChunk + 4096);
+  const auto flush = [&] {
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    text.clear();
+  };
   ForEachItem(d, [&](const ItemCode& item, size_t from, size_t to) {
     bool any = false;
     for (size_t i = from; i < to; ++i) any = any || Listed(d.uses[i]);
@@ -131,12 +146,16 @@ void WriteText(const AuditData& d, std::ostream& out) {
     for (size_t i = from; i < to; ++i) {
       const Use& u = d.uses[i];
       if (!Listed(u)) continue;
-      const std::string where = std::to_string(u.line) + ":" + std::to_string(u.column);
-      const char* level = u.compiled == Compiled::Undecided ? "undecided" : SeverityName(u.severity);
-      text.append("  ").append(where).append(where.size() < 8 ? 8 - where.size() : 1, ' ');
-      text.append(level).append(": ").append(Trimmed(u.item->Line(u.line))).append("\n");
-      text.append("          ").append(Message(u)).append("\n");
+      const size_t start = text.size();
+      text.append("  ").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
+      const size_t where = text.size() - start - 2;
+      text.append(where < 8 ? 8 - where : 1, ' ');
+      text.append(u.compiled == Compiled::Undecided ? "undecided" : SeverityName(u.severity)).append(": ");
+      text.append(Trimmed(u.item->Line(u.line))).append("\n          ");
+      AppendMessage(text, u);
+      text.append("\n");
       if (!u.suggestion.empty()) text.append("          suggestion: ").append(u.suggestion).append("\n");
+      if (text.size() >= kChunk) flush();
     }
   });
   const Summary s = Summarize(d.uses);
@@ -144,7 +163,7 @@ void WriteText(const AuditData& d, std::ostream& out) {
           std::to_string(s.guarded) + ", undecided " + std::to_string(s.undecided) + "; errors " +
           std::to_string(s.errors) + ", warnings " + std::to_string(s.warnings) + ", notes " + std::to_string(s.notes) +
           "\n";
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  flush();
 }
 
 void WriteJson(const AuditData& d, std::ostream& out) {
