@@ -175,14 +175,14 @@ void WriteJson(const AuditData& d, std::ostream& out) {
       ordered_json j = {{"line", u.line},
                         {"column", u.column},
                         {"source", Source(u)},
-                        {"class", u.className},
+                        {"class", std::string(u.className)},
                         {"subject", u.subject},
                         {"finding", u.finding},
                         {"severity", SeverityName(u.severity)},
                         {"compiled", CompiledName(u.compiled)}};
-      if (u.compiled == Compiled::Yes) j["platforms"] = u.platforms;
+      if (u.compiled == Compiled::Yes) j["platforms"] = std::string(u.platforms);
       if (u.compiled == Compiled::Undecided) j["conditions"] = u.undecided;
-      if (!u.suggestion.empty()) j["suggestion"] = u.suggestion;
+      if (!u.suggestion.empty()) j["suggestion"] = std::string(u.suggestion);
       uses.push_back(std::move(j));
     }
     items.push_back({{"file", item.item->relative},
@@ -219,7 +219,7 @@ void WriteSarif(const AuditData& d, std::ostream& out) {
   for (const Use& u : d.uses) {
     const size_t rule = ruleOf(u);
     std::string text = Message(u);
-    if (!u.suggestion.empty()) text += ". Suggestion: " + u.suggestion;
+    if (!u.suggestion.empty()) text.append(". Suggestion: ").append(u.suggestion);
     // The region is the name the use starts at; its context is the whole line.
     const ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"endColumn", u.endColumn}};
     const ordered_json context = {{"startLine", u.line}, {"snippet", {{"text", std::string(u.item->Line(u.line))}}}};

@@ -103,7 +103,7 @@ size_t ArgumentCount(std::span<const Token> t, size_t open) {
   return SplitCommas(t, open + 1, close > open + 1 ? close - 1 : close).size();
 }
 
-std::string Platforms(const Targets& t) {
+std::string_view Platforms(const Targets& t) {
   if (t.windows == Tri::True && t.linux_ == Tri::True) return "Windows and Linux";
   if (t.windows == Tri::True) return "Windows";
   if (t.linux_ == Tri::True) return "Linux";
@@ -163,17 +163,10 @@ class Finder {
 
   // An item's properties are read before its methods; the report goes by line.
   static void SortByLine(std::vector<Use>& uses) {
-    std::vector<uint32_t> order(uses.size());
-    for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-      const Use& a = uses[x];
-      const Use& b = uses[y];
+    const auto before = [](const Use& a, const Use& b) {
       return a.line != b.line ? a.line < b.line : a.column < b.column;
-    });
-    std::vector<Use> sorted;
-    sorted.reserve(uses.size());
-    for (uint32_t i : order) sorted.push_back(std::move(uses[i]));
-    uses = std::move(sorted);
+    };
+    if (!std::is_sorted(uses.begin(), uses.end(), before)) std::stable_sort(uses.begin(), uses.end(), before);
   }
 
  private:
@@ -831,7 +824,7 @@ Severity SeverityOf(const std::string& f) {
   return Severity::Note;
 }
 
-std::string SuggestionFor(const std::string& f) {
+std::string_view SuggestionFor(const std::string& f) {
   if (StartsWith(f, "raises NilObjectException: the object is Nil"))
     return "check the result for Nil before using it, or guard the code with #If TargetMacOS";
   if (StartsWith(f, "returns Nil")) return "check the result for Nil, or guard the code with #If TargetMacOS";

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/audit/answer_book.h"
@@ -20,13 +21,13 @@ struct Use {
   const ItemCode* item = nullptr;
   uint32_t line = 0, column = 0;  // of the name the use starts at, in characters from 1
   uint32_t endColumn = 0;         // just past that name
-  std::string className;          // the registered class
+  std::string_view className;     // the registered class (its record's name)
   std::string subject;            // "NSURLConnectionQVZ.start", "Constructor(request as NSURLRequestQVZ)"
   std::string finding;            // "raises NilObjectException: NSURLRequestQVZ is nil"
-  std::string suggestion;
+  std::string_view suggestion;
   Severity severity = Severity::Note;
   Compiled compiled = Compiled::Yes;
-  std::string platforms;               // where it is surely compiled: "Windows and Linux", "Windows", "Linux"
+  std::string_view platforms;          // where it is surely compiled: "Windows and Linux", "Windows", "Linux"
   Targets targets;                     // where it is compiled
   std::vector<std::string> undecided;  // conditions on the way that could not be decided
 };
@@ -38,6 +39,6 @@ std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<Ite
 
 // The level a finding gets and what to do about it, from its plain words.
 Severity SeverityOf(const std::string& finding);
-std::string SuggestionFor(const std::string& finding);
+std::string_view SuggestionFor(const std::string& finding);
 
 }  // namespace qvzhost::audit
