@@ -53,7 +53,7 @@ int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std
   struct Read {
     Project project;
     std::vector<ItemCode> items;
-    std::vector<Use> uses;
+    std::vector<std::vector<Use>> uses;
   };
   auto read = std::make_unique<Read>();
   try {

@@ -79,15 +79,10 @@ std::string FileName(const std::string& path) {
 
 bool Listed(const Use& u) { return u.compiled != Compiled::Guarded; }
 
-// Uses of one item, a run of the grouped list.
+// Each item with its uses.
 template <typename F>
 void ForEachItem(const AuditData& d, F&& f) {
-  size_t at = 0;
-  for (const ItemCode& item : d.items) {
-    const size_t from = at;
-    while (at < d.uses.size() && d.uses[at].item == &item) ++at;
-    f(item, from, at);
-  }
+  for (size_t i = 0; i < d.items.size(); ++i) f(d.items[i], d.uses[i]);
 }
 
 std::string UriPath(const std::string& path) {
@@ -113,16 +108,18 @@ ordered_json SummaryJson(const Summary& s) {
 
 }  // namespace
 
-Summary Summarize(const std::vector<Use>& uses) {
+Summary Summarize(const std::vector<std::vector<Use>>& items) {
   Summary s;
-  for (const Use& u : uses) {
-    ++s.found;
-    if (u.compiled == Compiled::Guarded) {
-      ++s.guarded;
-      continue;
+  for (const std::vector<Use>& uses : items) {
+    for (const Use& u : uses) {
+      ++s.found;
+      if (u.compiled == Compiled::Guarded) {
+        ++s.guarded;
+        continue;
+      }
+      ++(u.compiled == Compiled::Yes ? s.reported : s.undecided);
+      ++(u.severity == Severity::Error ? s.errors : u.severity == Severity::Warning ? s.warnings : s.notes);
     }
-    ++(u.compiled == Compiled::Yes ? s.reported : s.undecided);
-    ++(u.severity == Severity::Error ? s.errors : u.severity == Severity::Warning ? s.warnings : s.notes);
   }
   return s;
 }
@@ -137,14 +134,13 @@ void WriteText(const AuditData& d, std::ostream& out) {
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     text.clear();
   };
-  ForEachItem(d, [&](const ItemCode& item, size_t from, size_t to) {
+  ForEachItem(d, [&](const ItemCode& item, const std::vector<Use>& uses) {
     bool any = false;
-    for (size_t i = from; i < to; ++i) any = any || Listed(d.uses[i]);
+    for (const Use& u : uses) any = any || Listed(u);
     if (!any) return;
     text.append("\n").append(item.item->relative).append(" (").append(item.item->kind).append(" ");
     text.append(item.item->name).append(")\n");
-    for (size_t i = from; i < to; ++i) {
-      const Use& u = d.uses[i];
+    for (const Use& u : uses) {
       if (!Listed(u)) continue;
       const size_t start = text.size();
       text.append("  ").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
@@ -168,10 +164,9 @@ void WriteText(const AuditData& d, std::ostream& out) {
 
 void WriteJson(const AuditData& d, std::ostream& out) {
   ordered_json items = ordered_json::array();
-  ForEachItem(d, [&](const ItemCode& item, size_t from, size_t to) {
+  ForEachItem(d, [&](const ItemCode& item, const std::vector<Use>& found) {
     ordered_json uses = ordered_json::array();
-    for (size_t i = from; i < to; ++i) {
-      const Use& u = d.uses[i];
+    for (const Use& u : found) {
       ordered_json j = {{"line", u.line},
                         {"column", u.column},
                         {"source", Source(u)},
@@ -216,32 +211,34 @@ void WriteSarif(const AuditData& d, std::ostream& out) {
   ordered_json rules = ordered_json::array();
   for (const Rule& r : kRules) rules.push_back({{"id", r.id}, {"shortDescription", {{"text", r.text}}}});
   ordered_json results = ordered_json::array();
-  for (const Use& u : d.uses) {
-    const size_t rule = ruleOf(u);
-    std::string text = Message(u);
-    if (!u.suggestion.empty()) text.append(". Suggestion: ").append(u.suggestion);
-    // The region is the name the use starts at; its context is the whole line.
-    const ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"endColumn", u.endColumn}};
-    const ordered_json context = {{"startLine", u.line}, {"snippet", {{"text", std::string(u.item->Line(u.line))}}}};
-    ordered_json r = {
-        {"ruleId", kRules[rule].id},
-        {"ruleIndex", rule},
-        {"level", SeverityName(u.severity)},
-        {"message", {{"text", text}}},
-        {"locations",
-         ordered_json::array(
-             {{{"physicalLocation",
-                {{"artifactLocation", {{"uri", UriPath(u.item->item->relative)}, {"uriBaseId", "PROJECTROOT"}}},
-                 {"region", region},
-                 {"contextRegion", context}}}}})}};
-    if (u.compiled == Compiled::Undecided) {
-      r["level"] = u.severity == Severity::Note ? "note" : "warning";
-      r["properties"] = {{"compiled", "undecided"}, {"conditions", u.undecided}};
+  for (const std::vector<Use>& found : d.uses) {
+    for (const Use& u : found) {
+      const size_t rule = ruleOf(u);
+      std::string text = Message(u);
+      if (!u.suggestion.empty()) text.append(". Suggestion: ").append(u.suggestion);
+      // The region is the name the use starts at; its context is the whole line.
+      const ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"endColumn", u.endColumn}};
+      const ordered_json context = {{"startLine", u.line}, {"snippet", {{"text", std::string(u.item->Line(u.line))}}}};
+      ordered_json r = {
+          {"ruleId", kRules[rule].id},
+          {"ruleIndex", rule},
+          {"level", SeverityName(u.severity)},
+          {"message", {{"text", text}}},
+          {"locations",
+           ordered_json::array(
+               {{{"physicalLocation",
+                  {{"artifactLocation", {{"uri", UriPath(u.item->item->relative)}, {"uriBaseId", "PROJECTROOT"}}},
+                   {"region", region},
+                   {"contextRegion", context}}}}})}};
+      if (u.compiled == Compiled::Undecided) {
+        r["level"] = u.severity == Severity::Note ? "note" : "warning";
+        r["properties"] = {{"compiled", "undecided"}, {"conditions", u.undecided}};
+      }
+      if (u.compiled == Compiled::Guarded)
+        r["suppressions"] =
+            ordered_json::array({{{"kind", "inSource"}, {"justification", "not compiled for Windows or Linux (#If)"}}});
+      results.push_back(std::move(r));
     }
-    if (u.compiled == Compiled::Guarded)
-      r["suppressions"] =
-          ordered_json::array({{{"kind", "inSource"}, {"justification", "not compiled for Windows or Linux (#If)"}}});
-    results.push_back(std::move(r));
   }
   const ordered_json doc = {
       {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},

@@ -16,13 +16,13 @@ struct Summary {
   size_t errors = 0, warnings = 0, notes = 0;  // of the reported and undecided uses
   bool Findings() const { return errors + warnings > 0; }
 };
-Summary Summarize(const std::vector<Use>& uses);
+Summary Summarize(const std::vector<std::vector<Use>>& uses);  // uses of each item
 
 struct AuditData {
   const Project& project;
   const std::vector<ItemCode>& items;
-  const std::vector<Use>& uses;  // grouped by item, in line order
-  size_t classes = 0;            // registered by the plugin
+  const std::vector<std::vector<Use>>& uses;  // of each item, in line order
+  size_t classes = 0;                         // registered by the plugin
 };
 
 void WriteText(const AuditData& data, std::ostream& out);

@@ -77,6 +77,7 @@ class Scanner {
   void Run() {
     code_.states.push_back({});
     code_.lineStarts = LineStarts(code_.text);
+    code_.blocks.reserve(code_.text.size() / 512 + 4);  // about one a method: grown once at most
     const uint32_t count = code_.LineCount();
     for (uint32_t number = 1; number <= count; ++number) {
       if (body_ >= 0 && !continuing_) number = PassBody(number);

@@ -140,7 +140,7 @@ class Finder {
 
   // The uses of each item, in the items' order: after the declarations, the items are read on the
   // pool's threads, each with a copy of this finder (the answers book serialises the host).
-  std::vector<Use> Run(WorkerPool& pool) {
+  std::vector<std::vector<Use>> Run(WorkerPool& pool) {
     Declare(pool);
     std::vector<std::vector<Use>> found(items_.size());
     std::vector<std::optional<Finder>> own(pool.Threads());
@@ -152,13 +152,7 @@ class Finder {
       f.uses_.clear();
       SortByLine(found[i]);
     });
-    size_t total = 0;
-    for (const auto& item : found) total += item.size();
-    std::vector<Use> all;
-    all.reserve(total);
-    for (auto& item : found)
-      for (Use& u : item) all.push_back(std::move(u));
-    return all;
+    return found;
   }
 
   // An item's properties are read before its methods; the report goes by line.
@@ -843,7 +837,8 @@ std::string_view SuggestionFor(const std::string& f) {
   return {};
 }
 
-std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items, WorkerPool& pool) {
+std::vector<std::vector<Use>> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items,
+                                       WorkerPool& pool) {
   return Finder(host, answers, items).Run(pool);
 }
 

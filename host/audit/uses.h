@@ -32,10 +32,11 @@ struct Use {
   std::vector<std::string> undecided;  // conditions on the way that could not be decided
 };
 
-// Finds every use of the classes `host` registered in `items` (one project), in item and line
-// order. Names the project declares itself (subclasses, properties, parameters, variables) are
+// Finds every use of the classes `host` registered in `items` (one project): for each item, its
+// uses in line order. Names the project declares itself (subclasses, properties, parameters, variables) are
 // followed across its items. The items are searched on the pool's threads.
-std::vector<Use> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items, WorkerPool& pool);
+std::vector<std::vector<Use>> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items,
+                                       WorkerPool& pool);
 
 // The level a finding gets and what to do about it, from its plain words.
 Severity SeverityOf(const std::string& finding);
