@@ -264,7 +264,7 @@ class Finder {
   }
 
   // The same for "As" or "New" after a blank, then (after "New") a class: sixteen bytes at a time
-  // find the places where a blank is followed by an A or an N; each is then looked at. A line end
+  // find the places where a blank is followed by "as" or "ne"; each is then looked at. A line end
   // is no blank and no part of a name, so a range of several lines reads as each line would.
   size_t AsNewHit(std::string_view text, size_t from, size_t end) const {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
@@ -288,8 +288,9 @@ class Finder {
     for (; k + 16 + 3 <= n; k += 16) {
       const bytes::Block before = bytes::Load(p + k - 1);
       const bytes::Block here = bytes::Load(p + k) | 0x20;
-      for (uint32_t m = bytes::Mask(((before == ' ') | (before == '\t')) & ((here == 'a') | (here == 'n'))); m != 0;
-           m &= m - 1) {
+      const bytes::Block next = bytes::Load(p + k + 1) | 0x20;
+      const auto start = ((here == 'a') & (next == 's')) | ((here == 'n') & (next == 'e'));
+      for (uint32_t m = bytes::Mask(((before == ' ') | (before == '\t')) & start); m != 0; m &= m - 1) {
         const size_t q = k + static_cast<size_t>(std::countr_zero(m));
         if (at(q)) return q;
       }
@@ -442,11 +443,18 @@ class Finder {
         line = hitLine + 1;
         continue;
       }
+      // Its lines are tokenized as they are joined: a line ending in "_" goes on in the next.
+      std::vector<Token>& tokens = scratch_;
+      tokens.clear();
       uint32_t last = first;
-      while (last < b.bodyLast && Continues(item.Line(last), last)) ++last;
+      for (;; ++last) {
+        const std::string_view text = item.Line(last);
+        const bool more = TokenizeLine(text, last, tokens);
+        if (last >= b.bodyLast || !more || !EndsInMark(text)) break;
+      }
       while (state + 1 < b.states.size() && b.states[state + 1].line <= first) ++state;
-      Body(scope,
-           Statement{Statement::kText, 0, b.states.empty() ? 0 : b.states[state].state, first, last - first + 1});
+      const Statement s{Statement::kText, 0, b.states.empty() ? 0 : b.states[state].state, first, last - first + 1};
+      Body(scope, s, tokens);
       line = last + 1;
     }
   }
@@ -458,11 +466,15 @@ class Finder {
 
   // Whether a line goes on in the next; only a line ending in "_" is tokenized to tell.
   bool Continues(std::string_view line, uint32_t number) const {
-    const size_t last = LastNonBlank(line);
-    if (last == std::string_view::npos || line[last] != '_') return false;
-    if (last > 0 && line[last - 1] != ' ' && line[last - 1] != '\t') return false;
+    if (!EndsInMark(line)) return false;
     scratch_.clear();
     return TokenizeLine(line, number, scratch_);
+  }
+  // Whether the text of a line ends in a "_" of its own.
+  static bool EndsInMark(std::string_view line) {
+    const size_t last = LastNonBlank(line);
+    if (last == std::string_view::npos || line[last] != '_') return false;
+    return last == 0 || line[last - 1] == ' ' || line[last - 1] == '\t';
   }
 
   // The first line of a method or event handler: its parameters, and the event it handles.
@@ -541,9 +553,9 @@ class Finder {
     }
   }
 
-  void Body(Scope& scope, const Statement& s) {
-    const ItemCode& item = *scope.item;
-    auto t = Tokens(item, s);
+  void Body(Scope& scope, const Statement& s) { Body(scope, s, Tokens(*scope.item, s)); }
+  // The same with the statement's tokens.
+  void Body(Scope& scope, const Statement& s, std::span<const Token> t) {
     if (t.empty()) return;
     size_t i = 0;
     if (IsWord(t[0], "Dim") || IsWord(t[0], "Var") || IsWord(t[0], "Static")) {
