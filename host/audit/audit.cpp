@@ -17,26 +17,47 @@ namespace qvzhost::audit {
 
 namespace {
 
-// Reads and scans the code items on the pool's threads; the first bad item in the project's
+// Finds the item files, then reads and scans the code items and what each declares, on the
+// pool's threads. A missing item is reported before any other fault; the first in the project's
 // order is the one reported.
-std::vector<ItemCode> ScanItems(const Project& project, WorkerPool& pool) {
-  std::vector<const ProjectItem*> code;
-  for (const ProjectItem& item : project.items)
-    if (item.code) code.push_back(&item);
-  std::vector<ItemCode> items(code.size());
-  std::vector<std::optional<InputError>> errors(code.size());
-  pool.ForEach(code.size(), [&](size_t, size_t i) {
+struct Scanned {
+  std::vector<ItemCode> items;
+  std::vector<ItemDeclarations> declarations;
+};
+Scanned ScanItems(Project& project, WorkerPool& pool) {
+  const size_t n = project.items.size();
+  std::vector<ItemCode> code(n);
+  std::vector<ItemDeclarations> declarations(n);
+  std::vector<std::optional<InputError>> missing(n), errors(n);
+  pool.ForEach(n, [&](size_t, size_t i) {
+    ProjectItem& item = project.items[i];
     try {
-      items[i] = ScanItem(*code[i]);
+      FindItemFile(project, item);
+    } catch (const InputError& e) {
+      missing[i] = e;
+      return;
+    }
+    if (!item.code) return;
+    try {
+      code[i] = ScanItem(item);
+      declarations[i] = ReadDeclarations(code[i]);
     } catch (const InputError& e) {
       errors[i] = e;
     } catch (const std::exception& e) {
-      errors[i] = InputError{code[i]->file + ": " + e.what()};
+      errors[i] = InputError{item.file + ": " + e.what()};
     }
   });
+  for (auto& e : missing)
+    if (e) throw *e;
   for (auto& e : errors)
     if (e) throw *e;
-  return items;
+  Scanned scanned;
+  for (size_t i = 0; i < n; ++i) {
+    if (!project.items[i].code) continue;
+    scanned.items.push_back(std::move(code[i]));
+    scanned.declarations.push_back(std::move(declarations[i]));
+  }
+  return scanned;
 }
 
 // A few threads for a project of many items, none for a small one.
@@ -53,6 +74,7 @@ int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std
   struct Read {
     Project project;
     std::vector<ItemCode> items;
+    std::vector<ItemDeclarations> declarations;
     std::vector<std::vector<Use>> uses;
   };
   auto read = std::make_unique<Read>();
@@ -64,13 +86,15 @@ int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std
   }
   WorkerPool pool(ThreadsFor(read->project));
   try {
-    read->items = ScanItems(read->project, pool);
+    Scanned scanned = ScanItems(read->project, pool);
+    read->items = std::move(scanned.items);
+    read->declarations = std::move(scanned.declarations);
   } catch (const InputError& e) {
     err << "plugin-host: " << e.message << "\n";
     return kAuditBadInput;
   }
   AnswerBook answers(host);
-  read->uses = FindUses(host, answers, read->items, pool);
+  read->uses = FindUses(host, answers, read->items, read->declarations, pool);
   const AuditData data{read->project, read->items, read->uses, host.Classes().size()};
   switch (format) {
     case AuditFormat::Text:

@@ -94,20 +94,23 @@ Project ReadProject(const std::string& path) {
     ProjectItem item{key, f[0], f[1], {}, lineNumber, false};
     for (char& c : item.relative) c = c == '\\' ? '/' : c;
     item.file = dir + item.relative;
-    if (!Exists(item.file)) {
-      const std::string decoded = dir + PercentDecoded(item.relative);
-      if (!Exists(decoded))
-        throw InputError{path + " line " + std::to_string(lineNumber) + ": item " + item.name + " names " +
-                         item.relative + ", which is missing"};
-      item.file = decoded;
-      item.relative = PercentDecoded(item.relative);
-    }
-    const std::string e = Extension(item.relative);
-    item.code = e.rfind(".xojo_", 0) == 0 && e != ".xojo_image" && e != ".xojo_resources" && e != ".xojo_uistate";
     project.items.push_back(std::move(item));
   }
   if (!sawKey) throw InputError{path + " is not a Xojo project in the text format: " + kSaveAsText};
   return project;
+}
+
+void FindItemFile(const Project& project, ProjectItem& item) {
+  if (!Exists(item.file)) {
+    const std::string decoded = Directory(project.path) + PercentDecoded(item.relative);
+    if (!Exists(decoded))
+      throw InputError{project.path + " line " + std::to_string(item.line) + ": item " + item.name + " names " +
+                       item.relative + ", which is missing"};
+    item.file = decoded;
+    item.relative = PercentDecoded(item.relative);
+  }
+  const std::string e = Extension(item.relative);
+  item.code = e.rfind(".xojo_", 0) == 0 && e != ".xojo_image" && e != ".xojo_resources" && e != ".xojo_uistate";
 }
 
 }  // namespace qvzhost::audit

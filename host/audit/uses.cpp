@@ -131,7 +131,11 @@ struct Scope {
 
 class Finder {
  public:
-  Finder(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items) : answers_(answers), items_(items) {
+  friend ItemDeclarations qvzhost::audit::ReadDeclarations(const ItemCode& item);
+
+  Finder(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items,
+         const std::vector<ItemDeclarations>& declarations)
+      : answers_(answers), items_(items), declarations_(declarations) {
     for (const ClassInfo* c : host.Classes()) {
       registered_.emplace(c->name, c);
       types_.Add(c->name);
@@ -141,7 +145,7 @@ class Finder {
   // The uses of each item, in the items' order: after the declarations, the items are read on the
   // pool's threads, each with a copy of this finder (the answers book serialises the host).
   std::vector<std::vector<Use>> Run(WorkerPool& pool) {
-    Declare(pool);
+    Declare();
     std::vector<std::vector<Use>> found(items_.size());
     std::vector<std::optional<Finder>> own(pool.Threads());
     pool.ForEach(items_.size(), [&](size_t thread, size_t i) {
@@ -165,8 +169,8 @@ class Finder {
 
  private:
   // What the project declares itself, before any code is read: subclasses, module properties.
-  void Declare(WorkerPool& pool) {
-    DeclareNames(pool);
+  void Declare() {
+    DeclareNames();
     for (const auto& m : {&registered_, &subclasses_, &globals_})
       for (const auto& [name, cls] : *m) heads_.insert(name);
     heads_.insert(modules_.begin(), modules_.end());
@@ -174,34 +178,12 @@ class Finder {
     for (const char* name : {"Me", "Self", "Super"}) knownHeads_.Add(name);
   }
 
-  void DeclareNames(WorkerPool& pool) {
-    // What each item says of itself, read on the pool's threads: the classes it inherits from, and
-    // whether it has a Constructor of its own.
-    struct Facts {
-      std::vector<std::string_view> inherits;
-      bool constructor = false;
-    };
-    std::vector<Facts> facts(items_.size());
-    std::vector<std::vector<Token>> scratch(pool.Threads());
-    pool.ForEach(items_.size(), [&](size_t thread, size_t i) {
-      const ItemCode& item = items_[i];
-      for (const Statement& s : item.headerLines) {
-        auto t = Tokens(item, s, scratch[thread]);
-        if (t.size() >= 2 && IsWord(t[0], "Inherits")) facts[i].inherits.push_back(t[1].text);
-      }
-      for (const Block& b : item.blocks) {
-        if (b.kind == Block::Kind::Method && !b.statements.empty() &&
-            DeclaresConstructor(Tokens(item, b.statements[0], scratch[thread]))) {
-          facts[i].constructor = true;
-          break;
-        }
-      }
-    });
+  void DeclareNames() {
     NameMap<std::string> parents;
     for (size_t i = 0; i < items_.size(); ++i) {
       const std::string& name = items_[i].item->name;
-      for (std::string_view parent : facts[i].inherits) parents.emplace(name, std::string(parent));
-      if (facts[i].constructor) ownConstructor_.insert(name);
+      for (std::string_view parent : declarations_[i].inherits) parents.emplace(name, std::string(parent));
+      if (declarations_[i].constructor) ownConstructor_.insert(name);
     }
     // Resolve chains of project classes down to the registered class they extend.
     for (const auto& [name, parent] : parents) {
@@ -804,6 +786,7 @@ class Finder {
 
   AnswerBook& answers_;
   const std::vector<ItemCode>& items_;
+  const std::vector<ItemDeclarations>& declarations_;
   NameMap<const ClassInfo*> registered_, subclasses_, globals_, itemVars_;
   NameSet ownConstructor_, modules_;
   NameSet heads_;  // names a member use may start from anywhere: classes, subclasses, globals, modules
@@ -849,9 +832,26 @@ std::string_view SuggestionFor(const std::string& f) {
   return {};
 }
 
+ItemDeclarations ReadDeclarations(const ItemCode& item) {
+  ItemDeclarations d;
+  std::vector<Token> scratch;
+  for (const Statement& s : item.headerLines) {
+    auto t = Finder::Tokens(item, s, scratch);
+    if (t.size() >= 2 && IsWord(t[0], "Inherits")) d.inherits.push_back(t[1].text);
+  }
+  for (const Block& b : item.blocks) {
+    if (b.kind == Block::Kind::Method && !b.statements.empty() &&
+        Finder::DeclaresConstructor(Finder::Tokens(item, b.statements[0], scratch))) {
+      d.constructor = true;
+      break;
+    }
+  }
+  return d;
+}
+
 std::vector<std::vector<Use>> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items,
-                                       WorkerPool& pool) {
-  return Finder(host, answers, items).Run(pool);
+                                       const std::vector<ItemDeclarations>& declarations, WorkerPool& pool) {
+  return Finder(host, answers, items, declarations).Run(pool);
 }
 
 }  // namespace qvzhost::audit

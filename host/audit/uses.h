@@ -32,11 +32,20 @@ struct Use {
   std::vector<std::string> undecided;  // conditions on the way that could not be decided
 };
 
-// Finds every use of the classes `host` registered in `items` (one project): for each item, its
-// uses in line order. Names the project declares itself (subclasses, properties, parameters, variables) are
-// followed across its items. The items are searched on the pool's threads.
+// What an item declares of itself that the uses in other items depend on: the classes it
+// inherits from and whether it has a Constructor of its own. Read for each item, on any thread,
+// before FindUses.
+struct ItemDeclarations {
+  std::vector<std::string_view> inherits;
+  bool constructor = false;
+};
+ItemDeclarations ReadDeclarations(const ItemCode& item);
+
+// Finds every use of the classes `host` registered in `items` (one project, with `declarations`
+// read from each item): for each item, its uses in line order. Names the project declares itself (subclasses,
+// properties, parameters, variables) are followed across its items. The items are searched on the pool's threads.
 std::vector<std::vector<Use>> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items,
-                                       WorkerPool& pool);
+                                       const std::vector<ItemDeclarations>& declarations, WorkerPool& pool);
 
 // The level a finding gets and what to do about it, from its plain words.
 Severity SeverityOf(const std::string& finding);
