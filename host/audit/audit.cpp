@@ -70,7 +70,7 @@ size_t ThreadsFor(const Project& project) {
 
 int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std::ostream& out, std::ostream& err,
              AuditMemory memory) {
-  // The project's text, tokens and uses: most of what an audit allocates, on several threads.
+  // The project's items, their scans and uses: most of what an audit allocates, on several threads.
   struct Read {
     Project project;
     std::vector<ItemCode> items;

@@ -33,7 +33,7 @@ inline constexpr const char* kAuditHelp =
 // and gives kAuditBadInput.
 //
 // KeepUntilExit leaves what was read allocated (still reachable) for a process that ends right
-// after: freeing the tokens and uses of a large project, allocated on several threads, takes
+// after: freeing the scanned items and uses of a large project, allocated on several threads, takes
 // longer than scanning it.
 enum class AuditMemory { Free, KeepUntilExit };
 int RunAudit(Host& host, const std::string& projectPath, AuditFormat format, std::ostream& out, std::ostream& err,
