@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 stages="${QVZ_STAGES:-linux windows arm64 package help sanitizers fuzz}"
 jobs="$(nproc)"
 
-packages=(cmake make g++ libgtest-dev googletest binutils nlohmann-json3-dev libbenchmark-dev libicu-dev)
+packages=(cmake make g++ libgtest-dev googletest binutils nlohmann-json3-dev libbenchmark-dev libicu-dev clang-format)
 for stage in $stages; do
   case "$stage" in
     windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64) ;;

@@ -235,9 +235,8 @@ TEST_F(LoadedPluginTest, TraceLinesAllocateNothing) {
   EXPECT_EQ(counts.formats, counts.errorWrites);
   for (const char* line : {"QVZ Debug: NSURLConnectionConstructor\n", "QVZ Debug: NSURLConnectionDestructor\n",
                            "QVZ Debug: NSURLCredentialConstructor\n", "QVZ Debug: NSURLCredentialDestructor\n",
-                           "QVZ Debug: initWithRequest2\n", "QVZ Debug: initWithRequest3\n",
-                           "QVZ Debug: r is nil\n", "QVZ Debug: canHandleRequest\n",
-                           "QVZ Debug: sendSynchronousRequest\n"}) {
+                           "QVZ Debug: initWithRequest2\n", "QVZ Debug: initWithRequest3\n", "QVZ Debug: r is nil\n",
+                           "QVZ Debug: canHandleRequest\n", "QVZ Debug: sendSynchronousRequest\n"}) {
     EXPECT_NE(captured.find(line), std::string_view::npos) << line;
   }
 }
@@ -363,8 +362,7 @@ TEST_P(RefusedBlockTest, GivesNilAndFreesNothing) {
   EXPECT_EQ(counts.mallocs + counts.news, 0);
   EXPECT_EQ(Host.builds, 0);
   const bool tracing = std::get<1>(GetParam());
-  EXPECT_EQ(qvztest::CapturedError(),
-            tracing ? "QVZ Debug: Out of memory in REALBuildUnicodeStringUTF32.\n" : "");
+  EXPECT_EQ(qvztest::CapturedError(), tracing ? "QVZ Debug: Out of memory in REALBuildUnicodeStringUTF32.\n" : "");
 }
 
 std::string CaseName(const ::testing::TestParamInfo<std::tuple<TextCase, bool>>& info) {

@@ -282,8 +282,8 @@ void RunTextBridge(const Cell& cell) {
     FailCalloc.store(cell.failCalloc);
     void* result = nullptr;
     host.RunInPlugin([&] {
-      result = qvz::REALBuildUnicodeString(input.data(), static_cast<std::int64_t>(input.size()),
-                                           qvzhost::kEncodingUTF32);
+      result =
+          qvz::REALBuildUnicodeString(input.data(), static_cast<std::int64_t>(input.size()), qvzhost::kEncodingUTF32);
     });
     FailCalloc.store(false);
     if (cell.failCalloc) {

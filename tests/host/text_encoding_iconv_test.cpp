@@ -61,8 +61,8 @@ TEST(EightBitEncodingsAgainstIconv, EncodeEveryCodePointAlike) {
       const std::string actual = ConvertText(in, kEncodingUTF32, conv.code).value();
       if (actual != expected) {
         ++differences;
-        ADD_FAILURE() << conv.iconvName << " U+" << std::hex << static_cast<uint32_t>(c) << ": host gives \""
-                      << actual << "\", iconv \"" << expected << "\"";
+        ADD_FAILURE() << conv.iconvName << " U+" << std::hex << static_cast<uint32_t>(c) << ": host gives \"" << actual
+                      << "\", iconv \"" << expected << "\"";
       }
     }
     iconv_close(cd);

@@ -1,9 +1,9 @@
 // The host's 8-bit encodings: MacRoman and Windows Latin-1 from its own tables.
+#include "host/text_encoding.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "host/text_encoding.h"
 
 namespace qvzhost {
 namespace {
@@ -17,16 +17,16 @@ TEST(EightBitEncodings, KnownCharacters) {
     std::string byte, utf8;
   };
   const Case cases[] = {
-      {kEncodingMacRoman, "\x80", "\xC3\x84"},            // Ä
-      {kEncodingMacRoman, "\xA5", "\xE2\x80\xA2"},        // •
-      {kEncodingMacRoman, "\xDB", "\xE2\x82\xAC"},        // €
-      {kEncodingMacRoman, "\xDE", "\xEF\xAC\x81"},        // ﬁ
-      {kEncodingMacRoman, "\xFF", "\xCB\x87"},            // ˇ
-      {kEncodingWindowsLatin1, "\x80", "\xE2\x82\xAC"},   // €
-      {kEncodingWindowsLatin1, "\x8A", "\xC5\xA0"},       // Š
-      {kEncodingWindowsLatin1, "\x9F", "\xC5\xB8"},       // Ÿ
-      {kEncodingWindowsLatin1, "\xA0", "\xC2\xA0"},       // no-break space
-      {kEncodingWindowsLatin1, "\xE9", "\xC3\xA9"},       // é
+      {kEncodingMacRoman, "\x80", "\xC3\x84"},           // Ä
+      {kEncodingMacRoman, "\xA5", "\xE2\x80\xA2"},       // •
+      {kEncodingMacRoman, "\xDB", "\xE2\x82\xAC"},       // €
+      {kEncodingMacRoman, "\xDE", "\xEF\xAC\x81"},       // ﬁ
+      {kEncodingMacRoman, "\xFF", "\xCB\x87"},           // ˇ
+      {kEncodingWindowsLatin1, "\x80", "\xE2\x82\xAC"},  // €
+      {kEncodingWindowsLatin1, "\x8A", "\xC5\xA0"},      // Š
+      {kEncodingWindowsLatin1, "\x9F", "\xC5\xB8"},      // Ÿ
+      {kEncodingWindowsLatin1, "\xA0", "\xC2\xA0"},      // no-break space
+      {kEncodingWindowsLatin1, "\xE9", "\xC3\xA9"},      // é
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(EncodingName(c.encoding) + " byte " + std::to_string(static_cast<unsigned char>(c.byte[0])));
@@ -47,7 +47,7 @@ TEST(EightBitEncodings, CharactersOutsideTheEncodingBecomeQuestionMarks) {
     // U+0100, U+FFFD, U+1F600 and a Latin-1 letter only one of the two holds
     EXPECT_EQ(From8("\xC4\x80|\xEF\xBF\xBD|\xF0\x9F\x98\x80", encoding), "?|?|?") << EncodingName(encoding);
   }
-  EXPECT_EQ(From8("\xC3\x90", kEncodingMacRoman), "?");       // Ð: none in MacRoman
+  EXPECT_EQ(From8("\xC3\x90", kEncodingMacRoman), "?");  // Ð: none in MacRoman
   EXPECT_EQ(From8("\xC3\x90", kEncodingWindowsLatin1), "\xD0");
 }
 
