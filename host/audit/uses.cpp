@@ -839,8 +839,17 @@ ItemDeclarations ReadDeclarations(const ItemCode& item) {
     auto t = Finder::Tokens(item, s, scratch);
     if (t.size() >= 2 && IsWord(t[0], "Inherits")) d.inherits.push_back(t[1].text);
   }
+  // Only a header that spells "Constructor" can declare one.
+  const auto mentions = [&](const Statement& s) {
+    for (uint32_t i = 0; i < s.lines; ++i) {
+      const std::string_view line = item.Line(s.line + i);
+      for (size_t at = 0; at + 11 <= line.size(); ++at)
+        if ((line[at] | 0x20) == 'c' && SameWord(line.substr(at, 11), "constructor")) return true;
+    }
+    return false;
+  };
   for (const Block& b : item.blocks) {
-    if (b.kind == Block::Kind::Method && !b.statements.empty() &&
+    if (b.kind == Block::Kind::Method && !b.statements.empty() && mentions(b.statements[0]) &&
         Finder::DeclaresConstructor(Finder::Tokens(item, b.statements[0], scratch))) {
       d.constructor = true;
       break;
