@@ -110,6 +110,17 @@ class Scanner {
       }
     }
     if (!Collecting()) return;
+    if (!continuing_ && start != std::string_view::npos && OneLine(line, start)) {
+      // What EndStatement does with the tokens of such a line, without them.
+      const Statement s{Statement::kText, 0, state_, number, 1};
+      const int block = tags_.back().block;
+      if (block >= 0)
+        code_.blocks[static_cast<size_t>(block)].statements.push_back(s);
+      else
+        code_.headerLines.push_back(s);
+      body_ = Body();
+      return;
+    }
     if (!continuing_) statementStart_ = static_cast<uint32_t>(code_.tokens.size());
     continuing_ = TokenizeLine(line, number, code_.tokens);
     if (!continuing_) {
@@ -153,6 +164,22 @@ class Scanner {
       b.bodyLast = last;
     }
     return next;
+  }
+
+  // Whether a line, outside a window's layout, is a statement of its own that starts with a name:
+  // it starts with a letter, does not start with "Rem" and has no "_" that could go on in the
+  // next line.
+  bool OneLine(std::string_view line, size_t start) const {
+    const OpenTag& top = tags_.back();
+    if (top.block < 0 && IsLayout(top.name)) return false;
+    const auto letter = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+    if (!letter(p[start])) return false;
+    size_t end = start + 1;
+    while (end < line.size() && (letter(p[end]) || (p[end] >= '0' && p[end] <= '9') || p[end] >= 0x80)) ++end;
+    if (end < line.size() && p[end] == '_') return false;
+    if (end - start == 3 && SameWord(line.substr(start, 3), "rem")) return false;
+    return std::memchr(p + end, '_', line.size() - end) == nullptr;
   }
 
   InputError Error(uint32_t line, const std::string& what) const {
