@@ -5,6 +5,10 @@
 # Runs for FUZZ_SECONDS (environment, default 60) from the committed seeds in SEEDS; new inputs go
 # to WORK, a crashing input to ARTIFACTS/crash-*, libFuzzer's output to LOG. Prints the number of
 # inputs executed; fails when the fuzzer does.
+#
+# FUZZ_WORKERS (environment; default the machine's cores, at most 12) fuzzing processes share the
+# run through libFuzzer's fork mode, each input still run by one process exactly as in a single
+# one; 1 runs the fuzzer in this process's child alone.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var FUZZER SEEDS WORK ARTIFACTS LOG)
@@ -20,10 +24,25 @@ get_filename_component(target "${FUZZER}" NAME)
 file(MAKE_DIRECTORY "${WORK}" "${ARTIFACTS}")
 file(GLOB seeds "${SEEDS}/*")
 list(LENGTH seeds seed_count)
-message(STATUS "${target}: ${seconds}s from ${seed_count} seeds")
+cmake_host_system_information(RESULT workers QUERY NUMBER_OF_LOGICAL_CORES)
+if(workers GREATER 12)
+  set(workers 12)
+endif()
+if(DEFINED ENV{FUZZ_WORKERS})
+  set(workers "$ENV{FUZZ_WORKERS}")
+endif()
+if(NOT workers MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "run_fuzzer.cmake: FUZZ_WORKERS must be a positive number, not '${workers}'")
+endif()
+# Fork mode would pass over a timeout or running out of memory unless told otherwise.
+set(fork "")
+if(workers GREATER 1)
+  set(fork -fork=${workers} -ignore_timeouts=0 -ignore_ooms=0 -ignore_crashes=0)
+endif()
+message(STATUS "${target}: ${seconds}s from ${seed_count} seeds, ${workers} worker(s)")
 
 execute_process(
-  COMMAND "${FUZZER}" -max_total_time=${seconds} -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
+  COMMAND "${FUZZER}" ${fork} -max_total_time=${seconds} -timeout=10 -rss_limit_mb=4096 -print_final_stats=1
           "-artifact_prefix=${ARTIFACTS}/" "${WORK}" "${SEEDS}"
   OUTPUT_FILE "${LOG}" ERROR_FILE "${LOG}" RESULT_VARIABLE status)
 
@@ -32,6 +51,15 @@ set(runs "")
 if(stats)
   list(GET stats -1 runs)
   string(REGEX REPLACE "^stat::number_of_executed_units: *" "" runs "${runs}")
+endif()
+# Fork mode prints no final stats unless a worker fails; its progress lines count every worker's
+# inputs: "#230552: cov: ...".
+if(runs STREQUAL "")
+  file(STRINGS "${LOG}" progress REGEX "^#[0-9]+: ")
+  if(progress)
+    list(GET progress -1 runs)
+    string(REGEX REPLACE "^#([0-9]+): .*" "\\1" runs "${runs}")
+  endif()
 endif()
 if(runs STREQUAL "")
   set(runs "?")

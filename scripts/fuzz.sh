@@ -5,6 +5,7 @@
 #
 #   scripts/fuzz.sh                      # every target, FUZZ_SECONDS (default 60) each
 #   FUZZ_SECONDS=10 scripts/fuzz.sh fuzz_text_bridge
+#   FUZZ_WORKERS=1 scripts/fuzz.sh       # one fuzzing process per target instead of one per core
 #   build/fuzz/fuzz/fuzz_text_bridge CRASH-FILE    # replays one input
 #
 # New inputs found during a run go to build/fuzz/corpus/<target>/, not into the committed seeds;
