@@ -245,9 +245,10 @@ class Finder {
     return kNone;
   }
 
-  // The same for "As" or "New" after a blank, then (after "New") a class: sixteen bytes at a time
-  // find the places where a blank is followed by "as" or "ne"; each is then looked at. A line end
-  // is no blank and no part of a name, so a range of several lines reads as each line would.
+  // The same for the word "As" or "New", then (after "New") a class: sixteen bytes at a time find
+  // the places where "as" or "ne" follows a character that is no part of a name (a blank, "=",
+  // "(", ","...); each is then looked at. A line end is no part of a name either, so a range of
+  // several lines reads as each line would.
   size_t AsNewHit(std::string_view text, size_t from, size_t end) const {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = end;
@@ -266,19 +267,22 @@ class Finder {
       while (last < n && IsNameChar(p[last])) ++last;
       return last > after && TypeNamed(text.substr(after, last - after)) != nullptr;
     };
+    if (from + 3 < n && at(from)) return from;
     size_t k = from + 1;
     for (; k + 16 + 3 <= n; k += 16) {
       const bytes::Block before = bytes::Load(p + k - 1);
       const bytes::Block here = bytes::Load(p + k) | 0x20;
       const bytes::Block next = bytes::Load(p + k + 1) | 0x20;
       const auto start = ((here == 'a') & (next == 's')) | ((here == 'n') & (next == 'e'));
-      for (uint32_t m = bytes::Mask(((before == ' ') | (before == '\t')) & start); m != 0; m &= m - 1) {
+      // Letters, digits, "_" and every byte of a multi-byte character are parts of a name.
+      const auto inName = ((before | 0x20) - 'a' < 26) | (before - '0' < 10) | (before == '_') | (before >= 0x80);
+      for (uint32_t m = bytes::Mask(~inName & start); m != 0; m &= m - 1) {
         const size_t q = k + static_cast<size_t>(std::countr_zero(m));
         if (at(q)) return q;
       }
     }
     for (; k + 3 < n; ++k) {
-      if ((p[k - 1] == ' ' || p[k - 1] == '\t') && at(k)) return k;
+      if (!IsNameChar(p[k - 1]) && at(k)) return k;
     }
     return kNone;
   }
