@@ -10,7 +10,9 @@ namespace qvzhost::audit {
 class FileText {
  public:
   // Maps the file where the system can (its pages come straight from the file cache), else
-  // reads it whole. Throws InputError "cannot read FILE".
+  // reads it whole. Throws InputError "cannot read FILE". A mapped file cut short in place while
+  // the audit reads it ends the process with SIGBUS, as with any tool that maps its input (a file
+  // saved as a new file, as git and most editors do, is safe); a copy costs a sixth of an audit.
   static std::shared_ptr<const FileText> Read(const std::string& path);
   // Text already in memory.
   static std::shared_ptr<const FileText> Own(std::string text);
