@@ -293,19 +293,27 @@ TEST_F(ExceptionBridge, ABuildThatAlwaysThrowsEndsInOneExceptionWithoutMessage) 
 // when its build throws, the translation is raised first, then the named
 // exception without a message; when every build throws, neither has one.
 TEST_F(ExceptionBridge, ALiteralWhoseBuildThrowsRaisesTheTranslationThenTheNamedException) {
-  for (const bool always : {false, true}) {
-    SCOPED_TRACE(always ? "every build throws" : "the first build throws");
-    ThrowAlways = always;  // every build throws std::overflow_error
-    if (!always) ThrowOnce = [] { throw std::out_of_range("D"); };
+  const struct {
+    const char* what;
+    std::function<void()> firstBuild;  // or every build throws std::overflow_error
+    const char* translationClass;
+    std::optional<std::string> translationMessage;
+  } cases[] = {
+      {"the first build throws", [] { throw std::out_of_range("D"); }, "OutOfBoundsException",
+       "C++ reports range error: D"},
+      {"every build throws", nullptr, "OutOfBoundsException", std::nullopt},
+      {"the first build throws something else", [] { throw 42; }, "RuntimeException",
+       "Sorry, but there was an unnamed C++ Exception."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ThrowAlways = c.firstBuild == nullptr;
+    ThrowOnce = c.firstBuild;
     host_->RunInPlugin([] { RaiseNamedLiteral("NilObjectException", "NSURLRequestQVZ is nil"); });
     auto translation = host_->TakeException();
     ASSERT_TRUE(translation.has_value());
-    EXPECT_EQ(translation->className, "OutOfBoundsException");
-    if (always) {
-      EXPECT_FALSE(translation->message.has_value());
-    } else {
-      EXPECT_EQ(translation->message, "C++ reports range error: D");
-    }
+    EXPECT_EQ(translation->className, c.translationClass);
+    EXPECT_EQ(translation->message, c.translationMessage);
     auto named = host_->TakeException();
     ASSERT_TRUE(named.has_value());
     EXPECT_EQ(named->className, "NilObjectException");
