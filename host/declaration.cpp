@@ -4,15 +4,6 @@
 
 namespace qvzhost {
 
-// The host compares names in the C locale: only A-Z have another case.
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && lex::AsciiLower(a[i]) != lex::AsciiLower(b[i])) return false;
-  }
-  return true;
-}
-
 bool IsIdentifier(std::string_view text) {
   if (text.empty() || !lex::StartsName(text[0])) return false;
   for (char c : text) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/ascii.h"
+
 namespace qvzhost {
 
 // How a value of a type travels to and from a plugin routine.
@@ -65,7 +67,6 @@ Parsed<Literal> ParseLiteral(std::string_view text);
 
 TypeKind ClassifyType(std::string_view typeName);
 const char* TypeKindName(TypeKind kind);
-bool EqualsNoCase(std::string_view a, std::string_view b);
 bool IsIdentifier(std::string_view text);
 // Whether a literal may stand for a value of `type` (nil for strings and objects).
 bool LiteralSuits(const Literal& literal, const TypeRef& type);

@@ -40,7 +40,7 @@ bool Lexer::NextIs(char c) const {
   while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\r')) ++at;
   if (at >= text_.size() || text_[at] != c) return false;
   // A '.' before a digit begins a number; every other punctuation character is a token of its own.
-  return c != '.' || at + 1 >= text_.size() || !IsDigit(text_[at + 1]);
+  return c != '.' || at + 1 >= text_.size() || !IsAsciiDigit(text_[at + 1]);
 }
 
 Token Lexer::Next() {

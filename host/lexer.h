@@ -17,12 +17,9 @@ struct Token {
   size_t start = 0;  // offset of its first character in the text (End: of the end)
 };
 
-// Character classes of the C locale, which the host reads its texts in.
-inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-inline bool StartsName(char c) { return IsLetter(c) || c == '_'; }
-inline bool InName(char c) { return StartsName(c) || IsDigit(c); }
+// Names in the C locale, which the host reads its texts in.
+inline bool StartsName(char c) { return IsAsciiLetter(c) || c == '_'; }
+inline bool InName(char c) { return StartsName(c) || IsAsciiDigit(c); }
 
 // A token as an error message names it; `end` names the end of the text.
 std::string Describe(const Token& t, const char* end);

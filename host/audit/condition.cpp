@@ -99,7 +99,7 @@ class Parser {
     }
     if (t.kind == Token::Kind::Identifier) {
       for (const Known& k : kKnown)
-        if (SameWord(t.text, k.name)) return k.value;
+        if (EqualsNoCase(t.text, k.name)) return k.value;
       return kUnknown;
     }
     if (t.kind == Token::Kind::Number || t.kind == Token::Kind::String) return kUnknown;

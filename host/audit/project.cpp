@@ -90,7 +90,7 @@ Project ReadProject(const std::string& path) {
     sawKey = true;
     const std::string key(line.substr(0, eq));
     const std::vector<std::string> f = Fields(line.substr(eq + 1));
-    if (f.size() < 3 || f[1].empty() || SameWord(key, "Folder")) continue;  // plain settings and folders
+    if (f.size() < 3 || f[1].empty() || EqualsNoCase(key, "Folder")) continue;  // plain settings and folders
     ProjectItem item{key, f[0], f[1], {}, lineNumber, false};
     for (char& c : item.relative) c = c == '\\' ? '/' : c;
     item.file = dir + item.relative;

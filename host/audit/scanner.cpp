@@ -50,7 +50,7 @@ constexpr std::string_view kLayoutTags[] = {"Window",  "DesktopWindow", "Contain
 
 bool OneOf(std::string_view word, std::span<const std::string_view> list) {
   for (auto w : list)
-    if (w.size() == word.size() && SameWord(word, w)) return true;
+    if (w.size() == word.size() && EqualsNoCase(word, w)) return true;
   return false;
 }
 
@@ -94,7 +94,7 @@ class Scanner {
     const size_t start = FirstNonBlank(line);
     if (!continuing_ && start != std::string_view::npos) {
       if (line[start] == '#') {
-        if (line.size() - start >= 4 && SameWord(line.substr(start, 4), "#tag")) {
+        if (line.size() - start >= 4 && EqualsNoCase(line.substr(start, 4), "#tag")) {
           Tag(line.substr(start + 4), number);
           body_ = Body();
           return;
@@ -178,7 +178,7 @@ class Scanner {
     size_t end = start + 1;
     while (end < line.size() && (letter(p[end]) || (p[end] >= '0' && p[end] <= '9') || p[end] >= 0x80)) ++end;
     if (end < line.size() && p[end] == '_') return false;
-    if (end - start == 3 && SameWord(line.substr(start, 3), "rem")) return false;
+    if (end - start == 3 && EqualsNoCase(line.substr(start, 3), "rem")) return false;
     return std::memchr(p + end, '_', line.size() - end) == nullptr;
   }
 
@@ -222,7 +222,7 @@ class Scanner {
   void Tag(std::string_view rest, uint32_t line) {
     const std::string_view name = Word(rest);
     if (name.empty()) throw Error(line, "#tag without a name");
-    if (name.size() > 3 && SameWord(name.substr(0, 3), "End")) {
+    if (name.size() > 3 && EqualsNoCase(name.substr(0, 3), "End")) {
       Close(name.substr(3), line);
       return;
     }
@@ -237,7 +237,7 @@ class Scanner {
         {"Property", Block::Kind::Property},
         {"ComputedProperty", Block::Kind::ComputedProperty}};
     for (const auto& [word, kind] : kKinds) {
-      if (SameWord(name, word)) {
+      if (EqualsNoCase(name, word)) {
         Block b;
         b.kind = kind;
         b.line = line;
@@ -246,15 +246,15 @@ class Scanner {
         block = static_cast<int>(code_.blocks.size() - 1);
       }
     }
-    if (SameWord(name, "Events")) control_ = std::string(Word(rest));
+    if (EqualsNoCase(name, "Events")) control_ = std::string(Word(rest));
     tags_.push_back({name, line, OneOf(name, kBlockTags), block});
   }
 
   void Close(std::string_view name, uint32_t line) {
-    while (!tags_.empty() && !SameWord(tags_.back().name, name) && !tags_.back().known) tags_.pop_back();
-    if (tags_.empty() || !SameWord(tags_.back().name, name)) {
+    while (!tags_.empty() && !EqualsNoCase(tags_.back().name, name) && !tags_.back().known) tags_.pop_back();
+    if (tags_.empty() || !EqualsNoCase(tags_.back().name, name)) {
       for (const OpenTag& t : tags_) {
-        if (SameWord(t.name, name))
+        if (EqualsNoCase(t.name, name))
           throw Error(tags_.back().line, "#tag " + std::string(tags_.back().name) + " is never closed (#tag End" +
                                              std::string(name) + " follows at line " + std::to_string(line) + ")");
       }
@@ -264,7 +264,7 @@ class Scanner {
     if (tags_.back().block >= 0 && !ifs_.empty())
       throw Error(ifs_.back().line,
                   "#If without #EndIf before the #tag End" + std::string(name) + " of line " + std::to_string(line));
-    if (SameWord(name, "Events")) control_.clear();
+    if (EqualsNoCase(name, "Events")) control_.clear();
     tags_.pop_back();
   }
 
@@ -316,15 +316,15 @@ class Scanner {
       if (end > from && IsWord(t[end - 1], "Then")) --end;
       return t.subspan(from, end - from);
     };
-    if (SameWord(d.text, "#If")) {
+    if (EqualsNoCase(d.text, "#If")) {
       const Targets parent = ifs_.empty() ? code_.states[0].targets : ifs_.back().current;
       ifs_.push_back({parent, {Tri::False, Tri::False}, parent, 0, {}, d.line});
       Branch(ifs_.back(), condition(1), false);
-    } else if (SameWord(d.text, "#ElseIf") || SameWord(d.text, "#Else")) {
+    } else if (EqualsNoCase(d.text, "#ElseIf") || EqualsNoCase(d.text, "#Else")) {
       if (ifs_.empty()) throw Error(d.line, std::string(d.text) + " without #If");
-      const bool elseIf = SameWord(d.text, "#ElseIf") || (t.size() > 1 && IsWord(t[1], "If"));
-      Branch(ifs_.back(), condition(SameWord(d.text, "#ElseIf") ? 1 : 2), !elseIf);
-    } else if (SameWord(d.text, "#EndIf")) {
+      const bool elseIf = EqualsNoCase(d.text, "#ElseIf") || (t.size() > 1 && IsWord(t[1], "If"));
+      Branch(ifs_.back(), condition(EqualsNoCase(d.text, "#ElseIf") ? 1 : 2), !elseIf);
+    } else if (EqualsNoCase(d.text, "#EndIf")) {
       if (ifs_.empty()) throw Error(d.line, "#EndIf without #If");
       ifs_.pop_back();
       state_ = ifs_.empty() ? 0 : State(ifs_.back().current);

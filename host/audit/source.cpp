@@ -114,20 +114,6 @@ std::vector<uint32_t> LineStarts(std::string_view text) {
 
 namespace {
 
-// What a byte can be in a name: its first byte (a letter, "_" or part of a UTF-8 sequence) or a
-// later one (those and digits).
-constexpr uint8_t kStarts = 1, kContinues = 2;
-constexpr auto kNameBytes = [] {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
-    const bool digit = c >= '0' && c <= '9';
-    t[static_cast<size_t>(c)] = static_cast<uint8_t>((letter ? kStarts : 0) | (letter || digit ? kContinues : 0));
-  }
-  return t;
-}();
-bool IsLetter(unsigned char c) { return kNameBytes[c] & kStarts; }
-bool IsAlnum(unsigned char c) { return kNameBytes[c] & kContinues; }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 bool Ascii(const unsigned char* p, size_t n) {
@@ -165,10 +151,10 @@ bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>
     const unsigned char c = p[i];
     if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
       ++i;
-    } else if (IsLetter(c)) {
+    } else if (StartsName(c)) {
       size_t j = i + 1;
-      while (j < n && IsAlnum(p[j])) ++j;
-      if (j - i == 3 && SameWord(line.substr(i, 3), "rem")) break;
+      while (j < n && InName(p[j])) ++j;
+      if (j - i == 3 && EqualsNoCase(line.substr(i, 3), "rem")) break;
       push(Token::Kind::Identifier, j);
     } else if (c == '\'' || (c == '/' && i + 1 < n && p[i + 1] == '/')) {
       break;
@@ -188,15 +174,15 @@ bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>
       push(Token::Kind::String, j);  // an unclosed string runs to the line end
     } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(p[i + 1]))) {
       size_t j = i + 1;
-      while (j < n && (IsAlnum(p[j]) || p[j] == '.')) ++j;
+      while (j < n && (InName(p[j]) || p[j] == '.')) ++j;
       push(Token::Kind::Number, j);
-    } else if (c == '&' && i + 1 < n && IsLetter(p[i + 1])) {
+    } else if (c == '&' && i + 1 < n && StartsName(p[i + 1])) {
       size_t j = i + 2;  // &h1F, &b101, &o17, &cFF00FF, &u41
-      while (j < n && IsAlnum(p[j])) ++j;
+      while (j < n && InName(p[j])) ++j;
       push(Token::Kind::Number, j);
-    } else if (c == '#' && i + 1 < n && IsLetter(p[i + 1])) {
+    } else if (c == '#' && i + 1 < n && StartsName(p[i + 1])) {
       size_t j = i + 2;
-      while (j < n && IsAlnum(p[j])) ++j;
+      while (j < n && InName(p[j])) ++j;
       push(Token::Kind::Directive, j);
     } else {
       size_t j = i + 1;

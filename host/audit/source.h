@@ -1,11 +1,14 @@
 // Xojo source text: UTF-8 check, physical lines and the tokens of one line of code.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/ascii.h"
 
 namespace qvzhost::audit {
 
@@ -63,21 +66,26 @@ inline size_t LastNonBlank(std::string_view s) {
   return std::string_view::npos;
 }
 
-inline unsigned char LowerAscii(unsigned char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
-}
-
-// ASCII letter case ignored.
-inline bool SameWord(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(static_cast<unsigned char>(a[i])) != LowerAscii(static_cast<unsigned char>(b[i]))) return false;
+// What a byte can be in a name: its first byte (a letter, "_" or part of a UTF-8 sequence) or a
+// later one (those and digits).
+namespace name_bytes {
+constexpr uint8_t kStarts = 1, kContinues = 2;
+inline constexpr auto kTable = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
+    const bool digit = c >= '0' && c <= '9';
+    t[static_cast<size_t>(c)] = static_cast<uint8_t>((letter ? kStarts : 0) | (letter || digit ? kContinues : 0));
   }
-  return true;
-}
+  return t;
+}();
+}  // namespace name_bytes
+inline bool StartsName(unsigned char c) { return name_bytes::kTable[c] & name_bytes::kStarts; }
+inline bool InName(unsigned char c) { return name_bytes::kTable[c] & name_bytes::kContinues; }
+
 // An identifier spelled `word`, any case.
 inline bool IsWord(const Token& t, std::string_view word) {
-  return t.kind == Token::Kind::Identifier && SameWord(t.text, word);
+  return t.kind == Token::Kind::Identifier && EqualsNoCase(t.text, word);
 }
 inline bool IsOp(const Token& t, std::string_view op) { return t.kind == Token::Kind::Operator && t.text == op; }
 

@@ -26,7 +26,7 @@ struct NoCaseHash {
 };
 struct NoCaseEqual {
   using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const { return SameWord(a, b); }
+  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
 };
 template <typename V>
 using NameMap = std::unordered_map<std::string, V, NoCaseHash, NoCaseEqual>;
@@ -54,8 +54,8 @@ class NameFilter {
  private:
   static unsigned Key(std::string_view n) {
     if (n.empty()) return 0;
-    const unsigned first = LowerAscii(static_cast<unsigned char>(n.front()));
-    const unsigned last = LowerAscii(static_cast<unsigned char>(n.back()));
+    const unsigned first = static_cast<unsigned char>(AsciiLower(n.front()));
+    const unsigned last = static_cast<unsigned char>(AsciiLower(n.back()));
     return (first * 7 + last * 131 + static_cast<unsigned>(n.size()) * 31) & 4095;
   }
   uint64_t bits_[64] = {};
@@ -200,7 +200,7 @@ class Finder {
       }
     }
     for (const ItemCode& item : items_) {
-      if (!SameWord(item.item->kind, "Module")) continue;
+      if (!EqualsNoCase(item.item->kind, "Module")) continue;
       modules_.insert(item.item->name);
       for (const Block& b : item.blocks) {
         if (b.kind != Block::Kind::Property && b.kind != Block::Kind::ComputedProperty) continue;
@@ -239,7 +239,7 @@ class Finder {
       if (at == nullptr) break;
       dot = static_cast<size_t>(static_cast<const char*>(at) - base);
       size_t head = dot;
-      while (head > from && IsNameChar(p[head - 1])) --head;
+      while (head > from && InName(p[head - 1])) --head;
       if (head < dot && KnownHead(scope, std::string_view(base + head, dot - head))) return dot;
     }
     return kNone;
@@ -264,7 +264,7 @@ class Finder {
         after += 4;  // "As New C"
       while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
       size_t last = after;
-      while (last < n && IsNameChar(p[last])) ++last;
+      while (last < n && InName(p[last])) ++last;
       return last > after && TypeNamed(text.substr(after, last - after)) != nullptr;
     };
     if (from + 3 < n && at(from)) return from;
@@ -282,13 +282,9 @@ class Finder {
       }
     }
     for (; k + 3 < n; ++k) {
-      if (!IsNameChar(p[k - 1]) && at(k)) return k;
+      if (!InName(p[k - 1]) && at(k)) return k;
     }
     return kNone;
-  }
-
-  static bool IsNameChar(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c >= 0x80;
   }
 
   // A local name a member use may start from.
@@ -299,7 +295,8 @@ class Finder {
 
   bool KnownHead(const Scope& scope, std::string_view name) const {
     if (!knownHeads_.MayHave(name)) return false;
-    if (name.size() <= 5 && (SameWord(name, "Me") || SameWord(name, "Self") || SameWord(name, "Super"))) return true;
+    if (name.size() <= 5 && (EqualsNoCase(name, "Me") || EqualsNoCase(name, "Self") || EqualsNoCase(name, "Super")))
+      return true;
     return heads_.count(name) || scope.locals.count(name) || itemVars_.count(name);
   }
 
@@ -308,7 +305,7 @@ class Finder {
     size_t i = SkipAttributes(t, 0);
     while (i < t.size() && IsModifier(t[i])) ++i;
     return i + 1 < t.size() && (IsWord(t[i], "Sub") || IsWord(t[i], "Function")) &&
-           SameWord(t[i + 1].text, "constructor");
+           EqualsNoCase(t[i + 1].text, "constructor");
   }
 
   static size_t SkipAttributes(std::span<const Token> t, size_t i) {
@@ -479,7 +476,7 @@ class Finder {
       const Token& name = t[i + 1];
       for (const ClassInfo* c = scope.self; c != nullptr; c = c->superclass) {
         for (const EventInfo& e : c->events) {
-          if (!SameWord(e.declaration.name, name.text)) continue;
+          if (!EqualsNoCase(e.declaration.name, name.text)) continue;
           Add(Use::Kind::Event, item, s, name, c, c->name + "." + e.declaration.name + " event handler",
               answers_.Event(*c, e));
           c = nullptr;
@@ -682,21 +679,21 @@ class Finder {
       const std::string prefix = c->name + "." + std::string(name.text);
       if (handler) {
         for (const EventInfo& e : c->events)
-          if (SameWord(e.declaration.name, name.text)) {
+          if (EqualsNoCase(e.declaration.name, name.text)) {
             Add(Use::Kind::Event, item, s, name, c, c->name + "." + e.declaration.name + " event handler",
                 answers_.Event(*c, e));
             return nullptr;
           }
       }
       for (const ConstantInfo& k : c->constants) {
-        if (SameWord(k.constant.name, name.text)) {
+        if (EqualsNoCase(k.constant.name, name.text)) {
           report(*c, prefix, answers_.Constant(*c, k));
           return nullptr;
         }
       }
       auto properties = [&](const std::vector<PropertyInfo>& list) -> const PropertyInfo* {
         for (const PropertyInfo& p : list)
-          if (SameWord(p.name, name.text)) return &p;
+          if (EqualsNoCase(p.name, name.text)) return &p;
         return nullptr;
       };
       const PropertyInfo* p = properties(c->sharedProperties);
@@ -709,7 +706,7 @@ class Finder {
       std::vector<const MethodInfo*> fit, all;
       auto methods = [&](const std::vector<MethodInfo>& list) {
         for (const MethodInfo& m : list) {
-          if (m.IsConstructor() || !SameWord(m.declaration.name, name.text)) continue;
+          if (m.IsConstructor() || !EqualsNoCase(m.declaration.name, name.text)) continue;
           if (assigned && m.assignRoutine == 0) continue;
           all.push_back(&m);
           if (assigned || Fits(m.declaration, n)) fit.push_back(&m);
@@ -848,7 +845,7 @@ ItemDeclarations ReadDeclarations(const ItemCode& item) {
     for (uint32_t i = 0; i < s.lines; ++i) {
       const std::string_view line = item.Line(s.line + i);
       for (size_t at = 0; at + 11 <= line.size(); ++at)
-        if ((line[at] | 0x20) == 'c' && SameWord(line.substr(at, 11), "constructor")) return true;
+        if ((line[at] | 0x20) == 'c' && EqualsNoCase(line.substr(at, 11), "constructor")) return true;
     }
     return false;
   };
