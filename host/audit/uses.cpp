@@ -1,65 +1,15 @@
 #include "host/audit/uses.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
-#include <functional>
 #include <optional>
 #include <span>
-#include <unordered_map>
-#include <unordered_set>
 
-#include "host/audit/byte_scan.h"
+#include "host/audit/names.h"
+#include "host/audit/use_search.h"
 
 namespace qvzhost::audit {
 
 namespace {
-
-// Names are compared as the host language does: ASCII letters in any case.
-struct NoCaseHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const {
-    size_t h = 1469598103934665603ull;
-    for (unsigned char c : s) h = (h ^ (c >= 'A' && c <= 'Z' ? c + 32u : c)) * 1099511628211ull;
-    return h;
-  }
-};
-struct NoCaseEqual {
-  using is_transparent = void;
-  bool operator()(std::string_view a, std::string_view b) const { return EqualsNoCase(a, b); }
-};
-template <typename V>
-using NameMap = std::unordered_map<std::string, V, NoCaseHash, NoCaseEqual>;
-using NameSet = std::unordered_set<std::string, NoCaseHash, NoCaseEqual>;
-
-template <typename V>
-V Lookup(const NameMap<V>& map, std::string_view key) {
-  auto at = map.find(key);
-  return at == map.end() ? V{} : at->second;
-}
-
-// A quick test before a hash lookup: whether a name may be among those added, from its length
-// and its first and last letters (ASCII case ignored). Never false for a name that was added.
-class NameFilter {
- public:
-  void Add(std::string_view name) {
-    const unsigned k = Key(name);
-    bits_[k >> 6] |= uint64_t{1} << (k & 63);
-  }
-  bool MayHave(std::string_view name) const {
-    const unsigned k = Key(name);
-    return (bits_[k >> 6] >> (k & 63)) & 1;
-  }
-
- private:
-  static unsigned Key(std::string_view n) {
-    if (n.empty()) return 0;
-    const unsigned first = static_cast<unsigned char>(AsciiLower(n.front()));
-    const unsigned last = static_cast<unsigned char>(AsciiLower(n.back()));
-    return (first * 7 + last * 131 + static_cast<unsigned>(n.size()) * 31) & 4095;
-  }
-  uint64_t bits_[64] = {};
-};
 
 constexpr std::string_view kModifiers[] = {"Public",   "Private", "Protected", "Global", "Shared",
                                            "Override", "Virtual", "Final",     "Dynamic"};
@@ -228,63 +178,11 @@ class Finder {
   // or "As" or "New" before one of the classes. Most lines have none and are never tokenized;
   // a name inside a string or comment only costs the tokenizing that rules it out.
   static constexpr size_t kNone = std::string_view::npos;
-
-  // In the item's text from `from` (a line start) to `end` (a line end), the first "." after a
-  // name the scope knows, or kNone. A name never runs over a line end.
   size_t DotHit(const Scope& scope, size_t from, size_t end) const {
-    const char* const base = scope.item->text.data();
-    const auto* p = reinterpret_cast<const unsigned char*>(base);
-    for (size_t dot = from; dot < end; ++dot) {
-      const void* at = std::memchr(base + dot, '.', end - dot);
-      if (at == nullptr) break;
-      dot = static_cast<size_t>(static_cast<const char*>(at) - base);
-      size_t head = dot;
-      while (head > from && InName(p[head - 1])) --head;
-      if (head < dot && KnownHead(scope, std::string_view(base + head, dot - head))) return dot;
-    }
-    return kNone;
+    return FindDotAfterName(scope.item->text, from, end, [&](std::string_view name) { return KnownHead(scope, name); });
   }
-
-  // The same for the word "As" or "New", then (after "New") a class: sixteen bytes at a time find
-  // the places where "as" or "ne" follows a character that is no part of a name (a blank, "=",
-  // "(", ","...); each is then looked at. A line end is no part of a name either, so a range of
-  // several lines reads as each line would.
   size_t AsNewHit(std::string_view text, size_t from, size_t end) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = end;
-    const auto at = [&](size_t k) {
-      const unsigned a = p[k] | 0x20u, b = p[k + 1] | 0x20u;
-      size_t after = 0;
-      if (a == 'a' && b == 's' && (p[k + 2] == ' ' || p[k + 2] == '\t')) after = k + 3;
-      if (a == 'n' && b == 'e' && (p[k + 2] | 0x20u) == 'w' && (p[k + 3] == ' ' || p[k + 3] == '\t')) after = k + 4;
-      if (after == 0) return false;
-      while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
-      if (after + 3 < n && (p[after] | 0x20u) == 'n' && (p[after + 1] | 0x20u) == 'e' &&
-          (p[after + 2] | 0x20u) == 'w' && (p[after + 3] == ' ' || p[after + 3] == '\t'))
-        after += 4;  // "As New C"
-      while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
-      size_t last = after;
-      while (last < n && InName(p[last])) ++last;
-      return last > after && TypeNamed(text.substr(after, last - after)) != nullptr;
-    };
-    if (from + 3 < n && at(from)) return from;
-    size_t k = from + 1;
-    for (; k + 16 + 3 <= n; k += 16) {
-      const bytes::Block before = bytes::Load(p + k - 1);
-      const bytes::Block here = bytes::Load(p + k) | 0x20;
-      const bytes::Block next = bytes::Load(p + k + 1) | 0x20;
-      const auto start = ((here == 'a') & (next == 's')) | ((here == 'n') & (next == 'e'));
-      // Letters, digits, "_" and every byte of a multi-byte character are parts of a name.
-      const auto inName = ((before | 0x20) - 'a' < 26) | (before - '0' < 10) | (before == '_') | (before >= 0x80);
-      for (uint32_t m = bytes::Mask(~inName & start); m != 0; m &= m - 1) {
-        const size_t q = k + static_cast<size_t>(std::countr_zero(m));
-        if (at(q)) return q;
-      }
-    }
-    for (; k + 3 < n; ++k) {
-      if (!InName(p[k - 1]) && at(k)) return k;
-    }
-    return kNone;
+    return FindAsOrNewBeforeType(text, from, end, [&](std::string_view name) { return TypeNamed(name) != nullptr; });
   }
 
   // A local name a member use may start from.
@@ -799,39 +697,7 @@ class Finder {
   mutable std::vector<Token> scratch_;
 };
 
-bool StartsWith(const std::string& s, std::string_view p) { return s.compare(0, p.size(), p) == 0; }
-
 }  // namespace
-
-Severity SeverityOf(const std::string& f) {
-  if (StartsWith(f, "with ") && f.find("; otherwise ") != std::string::npos) return Severity::Warning;
-  if (StartsWith(f, "raises") || StartsWith(f, "the host refuses")) return Severity::Error;
-  if (StartsWith(f, "the arguments do not tell"))
-    return f.find(" raises ") != std::string::npos ? Severity::Error : Severity::Warning;
-  if (StartsWith(f, "returns") || f.find("does nothing") != std::string::npos ||
-      f.find("never fires") != std::string::npos)
-    return Severity::Warning;
-  return Severity::Note;
-}
-
-std::string_view SuggestionFor(const std::string& f) {
-  if (StartsWith(f, "raises NilObjectException: the object is Nil"))
-    return "check the result for Nil before using it, or guard the code with #If TargetMacOS";
-  if (StartsWith(f, "returns Nil")) return "check the result for Nil, or guard the code with #If TargetMacOS";
-  if (StartsWith(f, "with ") && f.find("; otherwise ") != std::string::npos)
-    return "make sure the argument is not Nil, or guard the code with #If TargetMacOS";
-  switch (SeverityOf(f)) {
-    case Severity::Error:
-      return "guard the code with #If TargetMacOS";
-    case Severity::Warning:
-      if (f.find("never fires") != std::string::npos)
-        return "do not wait for it on Windows and Linux: guard what depends on it with #If TargetMacOS";
-      return "the answer is fixed on Windows and Linux: guard the code with #If TargetMacOS";
-    case Severity::Note:
-      break;
-  }
-  return {};
-}
 
 ItemDeclarations ReadDeclarations(const ItemCode& item) {
   ItemDeclarations d;

@@ -7,12 +7,12 @@
 
 #include "host/audit/answer_book.h"
 #include "host/audit/scanner.h"
+#include "host/audit/severity.h"
 #include "host/audit/worker_pool.h"
 #include "host/host.h"
 
 namespace qvzhost::audit {
 
-enum class Severity { Note, Warning, Error };
 enum class Compiled { Yes, Guarded, Undecided };
 
 struct Use {
@@ -46,9 +46,5 @@ ItemDeclarations ReadDeclarations(const ItemCode& item);
 // properties, parameters, variables) are followed across its items. The items are searched on the pool's threads.
 std::vector<std::vector<Use>> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items,
                                        const std::vector<ItemDeclarations>& declarations, WorkerPool& pool);
-
-// The level a finding gets and what to do about it, from its plain words.
-Severity SeverityOf(const std::string& finding);
-std::string_view SuggestionFor(const std::string& finding);
 
 }  // namespace qvzhost::audit

@@ -1,0 +1,76 @@
+// Where in an item's text a use of the classes may start, found without tokenizing: most lines of
+// a project hold none, and are passed over by these searches alone.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "host/audit/byte_scan.h"
+#include "host/audit/source.h"
+
+namespace qvzhost::audit {
+
+// In `text` from `from` (a line start) to `end` (a line end), the first "." after a name that
+// `known` accepts, or npos. A name never runs over a line end.
+template <typename Known>
+size_t FindDotAfterName(std::string_view text, size_t from, size_t end, const Known& known) {
+  const char* const base = text.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(base);
+  for (size_t dot = from; dot < end; ++dot) {
+    const void* at = std::memchr(base + dot, '.', end - dot);
+    if (at == nullptr) break;
+    dot = static_cast<size_t>(static_cast<const char*>(at) - base);
+    size_t head = dot;
+    while (head > from && InName(p[head - 1])) --head;
+    if (head < dot && known(std::string_view(base + head, dot - head))) return dot;
+  }
+  return std::string_view::npos;
+}
+
+// The same for the word "As" or "New", then (after "New") a name that `isType` accepts: sixteen bytes at a time find
+// the places where "as" or "ne" follows a character that is no part of a name (a blank, "=",
+// "(", ","...); each is then looked at. A line end is no part of a name either, so a range of
+// several lines reads as each line would.
+template <typename IsType>
+size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, const IsType& isType) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = end;
+  const auto at = [&](size_t k) {
+    const unsigned a = p[k] | 0x20u, b = p[k + 1] | 0x20u;
+    size_t after = 0;
+    if (a == 'a' && b == 's' && (p[k + 2] == ' ' || p[k + 2] == '\t')) after = k + 3;
+    if (a == 'n' && b == 'e' && (p[k + 2] | 0x20u) == 'w' && (p[k + 3] == ' ' || p[k + 3] == '\t')) after = k + 4;
+    if (after == 0) return false;
+    while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
+    if (after + 3 < n && (p[after] | 0x20u) == 'n' && (p[after + 1] | 0x20u) == 'e' && (p[after + 2] | 0x20u) == 'w' &&
+        (p[after + 3] == ' ' || p[after + 3] == '\t'))
+      after += 4;  // "As New C"
+    while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
+    size_t last = after;
+    while (last < n && InName(p[last])) ++last;
+    return last > after && isType(text.substr(after, last - after));
+  };
+  if (from + 3 < n && at(from)) return from;
+  size_t k = from + 1;
+  for (; k + 16 + 3 <= n; k += 16) {
+    const bytes::Block before = bytes::Load(p + k - 1);
+    const bytes::Block here = bytes::Load(p + k) | 0x20;
+    const bytes::Block next = bytes::Load(p + k + 1) | 0x20;
+    const auto start = ((here == 'a') & (next == 's')) | ((here == 'n') & (next == 'e'));
+    // Letters, digits, "_" and every byte of a multi-byte character are parts of a name.
+    const auto inName = ((before | 0x20) - 'a' < 26) | (before - '0' < 10) | (before == '_') | (before >= 0x80);
+    for (uint32_t m = bytes::Mask(~inName & start); m != 0; m &= m - 1) {
+      const size_t q = k + static_cast<size_t>(std::countr_zero(m));
+      if (at(q)) return q;
+    }
+  }
+  for (; k + 3 < n; ++k) {
+    if (!InName(p[k - 1]) && at(k)) return k;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace qvzhost::audit
