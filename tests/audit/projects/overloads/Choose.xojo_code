@@ -17,6 +17,7 @@ Protected Module Choose
 		  Var p As NSURLCredentialQVZ = NSURLCredentialQVZ.credentialWithPKCS12(data)
 		  NSURLRequestQVZ.requestWithURL "https://www.example.com/", 0, 60.0
 		  NSURLRequestQVZ.requestWithURL("https://www.example.com/")
+		  Var d3 As New NSURLDownloadQVZ()
 		End Sub
 	#tag EndMethod
 
