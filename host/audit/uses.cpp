@@ -506,18 +506,28 @@ class Finder {
     std::string subject = cls.name + ".Constructor";
     subject += fit.size() == 1 ? Signature(fit[0]->declaration) : " (" + std::to_string(fit.size()) + " overloads fit)";
     subject += shown;
-    std::vector<std::string> words;
-    for (const MethodInfo* m : fit) {
-      const std::string a = answers_.Constructor(cls, *m);
-      if (std::find(words.begin(), words.end(), a) == words.end()) words.push_back(a);
-    }
-    std::string finding = words[0];
-    if (words.size() > 1) {
-      finding = "the arguments do not tell which of " + std::to_string(fit.size()) + " constructors: ";
-      for (size_t k = 0; k < fit.size(); ++k)
-        finding += (k ? "; " : "") + Signature(fit[k]->declaration) + " " + answers_.Constructor(cls, *fit[k]);
-    }
-    Add(Use::Kind::Constructor, item, s, at, &cls, subject, finding);
+    const OverloadWords words =
+        WordsFor(fit, "constructors", [&](const MethodInfo& m) { return answers_.Constructor(cls, m); });
+    Add(Use::Kind::Constructor, item, s, at, &cls, subject, words.finding);
+  }
+
+  // What the overloads that fit (at least one) do: their answer when they all give the same, else
+  // each one's signature and answer.
+  struct OverloadWords {
+    std::string finding;
+    bool agree = true;
+  };
+  template <typename Answer>
+  static OverloadWords WordsFor(const std::vector<const MethodInfo*>& fit, const char* overloads,
+                                const Answer& answer) {
+    std::vector<std::string> each;
+    each.reserve(fit.size());
+    for (const MethodInfo* m : fit) each.push_back(answer(*m));
+    if (std::all_of(each.begin(), each.end(), [&](const std::string& a) { return a == each[0]; }))
+      return {std::move(each[0]), true};
+    std::string finding = "the arguments do not tell which of " + std::to_string(fit.size()) + " " + overloads + ": ";
+    for (size_t k = 0; k < fit.size(); ++k) finding += (k ? "; " : "") + Signature(fit[k]->declaration) + " " + each[k];
+    return {std::move(finding), false};
   }
 
   // "head.member..." where the head is a known name, a registered class or a project subclass.
@@ -618,25 +628,16 @@ class Finder {
         report(*c, prefix + " = …", answers_.Method(*c, *fit[0]));
         return nullptr;
       }
-      std::vector<std::string> words;
-      for (const MethodInfo* m : fit) {
-        const std::string a = answers_.Method(*c, *m);
-        if (std::find(words.begin(), words.end(), a) == words.end()) words.push_back(a);
-      }
-      std::string finding = words[0];
+      const OverloadWords words =
+          WordsFor(fit, "overloads", [&](const MethodInfo& m) { return answers_.Method(*c, m); });
       std::string subject = prefix;
       if (fit.size() > 1)
         subject += " (" + std::to_string(fit.size()) + " overloads fit)";
       else if (!fit[0]->declaration.parameters.empty())
         subject += Signature(fit[0]->declaration);
-      if (words.size() > 1) {
-        finding = "the arguments do not tell which of " + std::to_string(fit.size()) + " overloads: ";
-        for (size_t k = 0; k < fit.size(); ++k)
-          finding += (k ? "; " : "") + Signature(fit[k]->declaration) + " " + answers_.Method(*c, *fit[k]);
-      }
-      report(*c, subject, finding);
-      if (words.size() == 1 && fit[0]->declaration.result)
-        return Continue(*fit[0]->declaration.result, words[0], prefix, nilSource);
+      report(*c, subject, words.finding);
+      if (words.agree && fit[0]->declaration.result)
+        return Continue(*fit[0]->declaration.result, words.finding, prefix, nilSource);
       return nullptr;
     }
     return nullptr;  // a member the project's own subclass adds, or a misspelling the compiler reports
