@@ -1,6 +1,7 @@
 #include "host/audit/project.h"
 
-#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "host/audit/file_text.h"
 #include "host/audit/source.h"
@@ -12,10 +13,10 @@ namespace {
 constexpr const char* kSaveAsText =
     "save the project in the text format: File \xE2\x96\xB8 Save As \xE2\x96\xB8 Xojo Project";
 
+// Whether the path names something; the item's file is opened once, when it is read.
 bool Exists(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f != nullptr) std::fclose(f);
-  return f != nullptr;
+  std::error_code failed;
+  return std::filesystem::exists(path, failed);
 }
 
 std::string Directory(const std::string& path) {
