@@ -172,14 +172,12 @@ class Scanner {
   bool OneLine(std::string_view line, size_t start) const {
     const OpenTag& top = tags_.back();
     if (top.block < 0 && IsLayout(top.name)) return false;
-    const auto letter = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-    if (!letter(p[start])) return false;
+    if (!IsAsciiLetter(line[start])) return false;
     size_t end = start + 1;
-    while (end < line.size() && (letter(p[end]) || (p[end] >= '0' && p[end] <= '9') || p[end] >= 0x80)) ++end;
-    if (end < line.size() && p[end] == '_') return false;
+    while (end < line.size() && line[end] != '_' && InName(static_cast<unsigned char>(line[end]))) ++end;
+    if (end < line.size() && line[end] == '_') return false;
     if (end - start == 3 && EqualsNoCase(line.substr(start, 3), "rem")) return false;
-    return std::memchr(p + end, '_', line.size() - end) == nullptr;
+    return std::memchr(line.data() + end, '_', line.size() - end) == nullptr;
   }
 
   InputError Error(uint32_t line, const std::string& what) const {
@@ -210,10 +208,7 @@ class Scanner {
     size_t a = 0;
     while (a < rest.size() && (rest[a] == ' ' || rest[a] == '\t' || rest[a] == ',')) ++a;
     size_t b = a;
-    const auto isWordChar = [](unsigned char c) {
-      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-    };
-    while (b < rest.size() && isWordChar(static_cast<unsigned char>(rest[b]))) ++b;
+    while (b < rest.size() && (IsAsciiLetter(rest[b]) || IsAsciiDigit(rest[b]) || rest[b] == '_')) ++b;
     const std::string_view w = rest.substr(a, b - a);
     rest.remove_prefix(b);
     return w;
