@@ -40,7 +40,9 @@ std::string_view Trimmed(std::string_view s) {
   return s.substr(a, b - a + 1);
 }
 
-std::string Source(const Use& u) { return std::string(Trimmed(u.item->Line(u.line))); }
+// The line of a use, without its indent.
+std::string_view SourceLine(const Use& u) { return Trimmed(u.item->Line(u.line)); }
+std::string Source(const Use& u) { return std::string(SourceLine(u)); }
 
 std::string Conditions(const Use& u) {
   std::string s;
@@ -147,7 +149,7 @@ void WriteText(const AuditData& d, std::ostream& out) {
       const size_t where = text.size() - start - 2;
       text.append(where < 8 ? 8 - where : 1, ' ');
       text.append(u.compiled == Compiled::Undecided ? "undecided" : SeverityName(u.severity)).append(": ");
-      text.append(Trimmed(u.item->Line(u.line))).append("\n          ");
+      text.append(SourceLine(u)).append("\n          ");
       AppendMessage(text, u);
       text.append("\n");
       if (!u.suggestion.empty()) text.append("          suggestion: ").append(u.suggestion).append("\n");
