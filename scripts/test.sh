@@ -87,7 +87,7 @@ for stage in $stages; do
   started=$SECONDS
   case "$stage" in
     linux) run_preset ci ;;
-    windows) run_preset windows && run_preset windows-release ;;
+    windows) run_preset windows; run_preset windows-release ;;
     arm64) run_preset arm64 ;;
     package) package ;;
     help) help_page ;;
