@@ -41,7 +41,16 @@ run_preset() {
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs"
   echo "== $preset: test"
-  ctest --preset "$preset" -j"$jobs" | record_ctest
+  local reruns="build/$preset/wineprefix.reruns"
+  rm -f "$reruns"
+  local status=0
+  ctest --preset "$preset" -j"$jobs" | record_ctest || status=$?
+  # Programs that Wine ended before they wrote anything, run again by scripts/wine-run.
+  if [[ -s "$reruns" ]]; then
+    echo "== $preset: Wine ended $(grep -c 'ran it again' "$reruns") program(s) before they ran; they ran again:"
+    cat "$reruns"
+  fi
+  return "$status"
 }
 export -f record_ctest
 export summary
