@@ -1,6 +1,6 @@
 #include "host/library_loader.h"
 
-#include <sys/stat.h>
+#include "host/plugin_file.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -95,13 +95,8 @@ bool Unload(void* handle, const std::string& path) {
 }  // namespace
 
 std::unique_ptr<LoadedLibrary> LoadedLibrary::Open(const std::string& path, std::string& error) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    error = "cannot open plugin '" + path + "': no such file";
-    return nullptr;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    error = "cannot open plugin '" + path + "': not a regular file";
+  if (auto fault = CheckPluginFile(path)) {
+    error = *fault;
     return nullptr;
   }
   std::string why;
