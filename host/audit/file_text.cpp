@@ -1,13 +1,18 @@
 #include "host/audit/file_text.h"
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "host/audit/source.h"
-
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -15,13 +20,26 @@ namespace qvzhost::audit {
 
 namespace {
 
-InputError CannotRead(const std::string& path) { return InputError{"cannot read " + path}; }
+InputError CannotRead(const std::string& path, const char* why) {
+  return InputError{"cannot read " + path + ": " + why};
+}
+
+InputError TooLarge(const std::string& path) { return InputError{path + " is larger than 4 GiB"}; }
+
+// Files are mapped while fewer than this many are, then read into memory: a mapping for each of a
+// project's items would run into the system's count of mappings (vm.max_map_count, 65,530 by
+// default), which the rest of the process shares.
+constexpr int kMostMapped = 20000;
+std::atomic<int> mapped{0};
 
 }  // namespace
 
 FileText::~FileText() {
 #ifndef _WIN32
-  if (mapped_ != nullptr) munmap(mapped_, mappedSize_);
+  if (mapped_ != nullptr) {
+    munmap(mapped_, mappedSize_);
+    mapped.fetch_sub(1);
+  }
 #endif
 }
 
@@ -35,26 +53,41 @@ std::shared_ptr<const FileText> FileText::Own(std::string text) {
 #ifndef _WIN32
 
 std::shared_ptr<const FileText> FileText::Read(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw CannotRead(path);
+  // Not blocked by a FIFO: its type is checked on what was opened.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw CannotRead(path, std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
   struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    throw CannotRead(path);
-  }
-  std::shared_ptr<FileText> f(new FileText);
+  if (fstat(fd, &st) != 0) throw CannotRead(path, std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) throw CannotRead(path, "it is a folder");
+  if (!S_ISREG(st.st_mode)) throw CannotRead(path, "not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > kMaxTextSize) throw TooLarge(path);
   const auto size = static_cast<size_t>(st.st_size);
-  if (size > 0) {
+  std::shared_ptr<FileText> f(new FileText);
+  if (size == 0) return f;
+  if (mapped.fetch_add(1) < kMostMapped) {
     void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (at == MAP_FAILED) {
-      close(fd);
-      throw CannotRead(path);
+    if (at != MAP_FAILED) {
+      f->mapped_ = at;
+      f->mappedSize_ = size;
+      f->view_ = std::string_view(static_cast<const char*>(at), size);
+      return f;
     }
-    f->mapped_ = at;
-    f->mappedSize_ = size;
-    f->view_ = std::string_view(static_cast<const char*>(at), size);
   }
-  close(fd);
+  mapped.fetch_sub(1);  // not mapped: read
+  f->buffer_ = std::make_unique_for_overwrite<char[]>(size);
+  size_t got = 0;
+  while (got < size) {
+    const ssize_t n = read(fd, f->buffer_.get() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw CannotRead(path, std::strerror(errno));
+    if (n == 0) break;  // cut short since fstat: what is there
+    got += static_cast<size_t>(n);
+  }
+  f->view_ = std::string_view(f->buffer_.get(), got);
   return f;
 }
 
@@ -62,17 +95,19 @@ std::shared_ptr<const FileText> FileText::Read(const std::string& path) {
 
 std::shared_ptr<const FileText> FileText::Read(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw CannotRead(path);
-  std::string text;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  const long size = ok ? std::ftell(file) : -1;
-  ok = size >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok && size > 0) {
-    text.resize(static_cast<size_t>(size));
-    ok = std::fread(text.data(), 1, text.size(), file) == text.size();
-  }
-  std::fclose(file);
-  if (!ok) throw CannotRead(path);
+  if (file == nullptr) throw CannotRead(path, std::strerror(errno));
+  struct Closer {
+    std::FILE* file;
+    ~Closer() { std::fclose(file); }
+  } closer{file};
+  struct _stat64 st {};
+  if (_fstat64(_fileno(file), &st) != 0) throw CannotRead(path, std::strerror(errno));
+  if ((st.st_mode & _S_IFMT) == _S_IFDIR) throw CannotRead(path, "it is a folder");
+  if ((st.st_mode & _S_IFMT) != _S_IFREG) throw CannotRead(path, "not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > kMaxTextSize) throw TooLarge(path);
+  std::string text(static_cast<size_t>(st.st_size), '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  if (std::ferror(file)) throw CannotRead(path, "read error");
   return Own(std::move(text));
 }
 

@@ -1,18 +1,26 @@
 // The bytes of a file, read once and kept read-only for as long as something views them.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace qvzhost::audit {
 
+// The largest file read: lines are counted in 32 bits.
+inline constexpr uint64_t kMaxTextSize = UINT32_MAX - 1;
+
 class FileText {
  public:
-  // Maps the file where the system can (its pages come straight from the file cache), else
-  // reads it whole. Throws InputError "cannot read FILE". A mapped file cut short in place while
-  // the audit reads it ends the process with SIGBUS, as with any tool that maps its input (a file
-  // saved as a new file, as git and most editors do, is safe); a copy costs a sixth of an audit.
+  // Reads a regular file (its type checked on the descriptor, opened without waiting, so a FIFO
+  // is refused), no larger than kMaxTextSize (checked before a byte is read). The file is mapped
+  // where the system can (its pages come straight from the file cache) while fewer than 20,000
+  // are, else read into memory: a project of any number of items stays within the system's
+  // count of mappings. Throws InputError "cannot read FILE: why" or "FILE is larger than 4 GiB".
+  // A mapped file cut short in place while the audit reads it ends the process with SIGBUS, as
+  // with any tool that maps its input (a file saved as a new file, as git and most editors do, is
+  // safe); a copy costs a sixth of an audit.
   static std::shared_ptr<const FileText> Read(const std::string& path);
   // Text already in memory.
   static std::shared_ptr<const FileText> Own(std::string text);
@@ -27,6 +35,7 @@ class FileText {
   FileText() = default;
   std::string_view view_;
   std::string owned_;
+  std::unique_ptr<char[]> buffer_;  // a file read into memory
   void* mapped_ = nullptr;
   size_t mappedSize_ = 0;
 };
