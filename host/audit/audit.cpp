@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <thread>
@@ -43,6 +44,8 @@ Scanned ScanItems(Project& project, WorkerPool& pool) {
       declarations[i] = ReadDeclarations(code[i]);
     } catch (const InputError& e) {
       errors[i] = e;
+    } catch (const std::bad_alloc&) {
+      throw;  // not the item's fault: the pool hands it to the caller
     } catch (const std::exception& e) {
       errors[i] = InputError{item.file + ": " + e.what()};
     }

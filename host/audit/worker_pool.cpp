@@ -1,9 +1,19 @@
 #include "host/audit/worker_pool.h"
 
+#include <system_error>
+#include <utility>
+
 namespace qvzhost::audit {
 
 WorkerPool::WorkerPool(size_t threads) {
-  for (size_t t = 1; t < threads; ++t) workers_.emplace_back([this, t] { Work(t); });
+  workers_.reserve(threads);
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      workers_.emplace_back([this, t] { Work(t); });
+    } catch (const std::system_error&) {
+      break;  // no more threads to be had (a limit on processes, on memory): fewer workers
+    }
+  }
 }
 
 WorkerPool::~WorkerPool() {
@@ -16,7 +26,13 @@ WorkerPool::~WorkerPool() {
 }
 
 void WorkerPool::Drain(size_t thread) {
-  for (size_t i; (i = next_.fetch_add(1)) < count_;) (*work_)(thread, i);
+  try {
+    for (size_t i; (i = next_.fetch_add(1)) < count_;) (*work_)(thread, i);
+  } catch (...) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!failure_) failure_ = std::current_exception();
+    next_ = count_;  // no index is handed out after a failure
+  }
 }
 
 void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>& work) {
@@ -37,6 +53,10 @@ void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [this] { return busy_ == 0; });
   work_ = nullptr;
+  if (std::exception_ptr failure = std::exchange(failure_, nullptr)) {
+    lock.unlock();
+    std::rethrow_exception(failure);
+  }
 }
 
 void WorkerPool::Work(size_t thread) {

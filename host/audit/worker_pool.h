@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -14,7 +15,8 @@ namespace qvzhost::audit {
 
 class WorkerPool {
  public:
-  // `threads` counts the calling thread; 1 starts none.
+  // `threads` counts the calling thread; 1 starts none. Fewer start when the system has no more
+  // to give (Threads() says how many).
   explicit WorkerPool(size_t threads);
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
@@ -23,7 +25,8 @@ class WorkerPool {
   size_t Threads() const { return workers_.size() + 1; }
 
   // work(thread, index) for every index below `count`; `thread` (below Threads()) tells which
-  // thread runs it, for state of its own. `work` must not throw.
+  // thread runs it, for state of its own. When `work` throws, no further index is handed out and
+  // ForEach throws the first exception once every thread has left the loop.
   void ForEach(size_t count, const std::function<void(size_t, size_t)>& work);
 
  private:
@@ -39,6 +42,7 @@ class WorkerPool {
   size_t generation_ = 0;
   size_t busy_ = 0;  // workers still in the current loop
   bool stop_ = false;
+  std::exception_ptr failure_;  // the first exception of the current loop
 };
 
 }  // namespace qvzhost::audit
