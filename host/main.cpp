@@ -1,7 +1,15 @@
 // plugin-host: loads a plugin as the Xojo host would and shows what it registers and does.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -10,6 +18,7 @@
 #include "host/audit/audit.h"
 #include "host/host.h"
 #include "host/report.h"
+#include "host/report_file.h"
 #include "host/script.h"
 
 namespace {
@@ -18,7 +27,7 @@ constexpr const char* kUsage =
     "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json|help-page]\n"
     "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
     "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
-    "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif]\n"
+    "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--output FILE]\n"
     "       plugin-host help [COMMAND]   (or --help)\n";
 
 constexpr const char* kExitStatus =
@@ -53,13 +62,29 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
-// plugin-host audit PLUGIN PROJECT [--format text|json|sarif]
+// Whether standard output took everything written to it; if not, the one message saying so.
+bool OutputFailed() {
+  std::cout.flush();
+  if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
+  errno = 0;
+  std::fflush(stdout);  // tried once more for the reason
+  const int why = errno;
+  std::cerr << "plugin-host: cannot write standard output" << (why != 0 ? std::string(": ") + std::strerror(why) : "")
+            << "\n";
+  return true;
+}
+
+// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--output FILE]
 int Audit(const std::vector<std::string>& args) {
   namespace audit = qvzhost::audit;
   audit::AuditFormat format = audit::AuditFormat::Text;
   std::vector<std::string> paths;
+  std::string output;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--format") {
+    if (args[i] == "--output") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return Fail("--output needs a FILE", 2);
+      output = args[++i];
+    } else if (args[i] == "--format") {
       const std::string v = i + 1 < args.size() ? args[++i] : "";
       if (v == "text")
         format = audit::AuditFormat::Text;
@@ -86,7 +111,14 @@ int Audit(const std::vector<std::string>& args) {
   } catch (const qvzhost::HostError& e) {
     return Fail(e.what());
   }
-  return audit::RunAudit(host, paths[1], format, std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
+  // A report file is written beside FILE and renamed over it only when whole.
+  std::unique_ptr<qvzhost::ReportFile> file;
+  std::string error;
+  if (!output.empty() && (file = qvzhost::ReportFile::Create(output, error)) == nullptr) return Fail(error);
+  const int status = audit::RunAudit(host, paths[1], format, file ? file->Stream() : std::cout, std::cerr,
+                                     audit::AuditMemory::KeepUntilExit);
+  if (status == audit::kAuditBadInput || !file) return status;
+  return file->Commit(error) ? status : Fail(error);
 }
 
 int Help(const std::vector<std::string>& args);
@@ -114,8 +146,10 @@ int CatalogueOrRun(const std::vector<std::string>& args) {
         options.hostVersion.reset();
       } else {
         char* end = nullptr;
-        double d = std::strtod(v->c_str(), &end);
-        if (end == v->c_str() || *end != '\0') return Fail("bad host version '" + *v + "'", 2);
+        const double d = std::strtod(v->c_str(), &end);
+        const bool digitFirst = !v->empty() && v->front() >= '0' && v->front() <= '9';  // not " 1", "+1", ".5"
+        if (!digitFirst || *end != '\0' || !std::isfinite(d))
+          return Fail("bad host version '" + *v + "': a number such as 2019.02, or none", 2);
         options.hostVersion = d;
       }
     } else if (a == "--format" && command == "catalogue") {
@@ -152,6 +186,9 @@ int CatalogueOrRun(const std::vector<std::string>& args) {
         s << std::cin.rdbuf();
         script = s.str();
       } else {
+        struct stat st {};
+        if (stat(a.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+          return Fail("cannot read script '" + a + "': it is a folder");
         std::ifstream in(a, std::ios::binary);
         if (!in) return Fail("cannot read script '" + a + "'");
         std::ostringstream s;
@@ -209,7 +246,7 @@ int CatalogueOrRun(const std::vector<std::string>& args) {
     }
   }
   if (auto error = qvzhost::RunScript(host, parsed.statements, std::cout)) {
-    std::cout.flush();
+    if (OutputFailed()) return 1;
     return Fail("script " + *error);
   }
   const bool clean = host.Ledger().Balanced();
@@ -255,12 +292,26 @@ int Help(const std::vector<std::string>& args) {
   return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int Main(const std::vector<std::string>& args) {
   if (args.empty()) return UsageError("no command given");
   if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") return Help(args);
   if (const Command* c = FindCommand(args[0])) return c->run(args);
   return UsageError((args[0].rfind('-', 0) == 0 ? "unknown option '" : "unknown command '") + args[0] + "'");
+}
+
+}  // namespace
+
+// Running out of memory anywhere ends the command with one message; so does output that cannot
+// be written.
+int main(int argc, char** argv) {
+  int status;
+  try {
+    status = Main(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const std::bad_alloc&) {
+    std::fputs("plugin-host: out of memory\n", stderr);  // nothing more to allocate
+    return 1;
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  return OutputFailed() ? 1 : status;
 }
