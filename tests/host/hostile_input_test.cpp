@@ -1,0 +1,415 @@
+// Hostile input through the built plugin-host: files cut short, built for another machine, FIFOs,
+// folders, a sparse 5 GB item, a project of more items than the system has mappings, too few
+// threads, too little memory, output that cannot be written. Each run ends with the documented
+// exit status and one message, nothing on standard output, within a time bound; none crashes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Limits {
+  rlim_t addressSpace = 0;  // bytes; 0: none
+  rlim_t processes = 0;     // threads of the user, as RLIMIT_NPROC counts them
+  rlim_t fileSize = 0;      // bytes a file may grow to
+  bool fullOutput = false;  // standard output is /dev/full
+};
+
+struct HostRun {
+  int status = -1;  // exit status, or -1
+  int signal = 0;   // the signal that ended it
+  bool timedOut = false;
+  double seconds = 0;
+  long maxRssKb = 0;
+  std::string out, err;
+};
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// QVZ_PLUGIN_HOST, split at blanks: under qemu-user the emulator comes first.
+std::vector<std::string> HostCommand() {
+  std::istringstream words(QVZ_PLUGIN_HOST);
+  std::vector<std::string> command;
+  for (std::string w; words >> w;) command.push_back(w);
+  return command;
+}
+
+bool Emulated() { return HostCommand().size() > 1; }
+
+// A user of its own for a run under RLIMIT_NPROC: the limit counts every thread of the real user,
+// and spares root.
+constexpr uid_t kLoneUser = 1999999000;
+
+// Runs plugin-host with `args`, standard input empty, under `limits`; killed after `timeout` seconds.
+HostRun RunHost(const std::vector<std::string>& args, const fs::path& work, const Limits& limits = {},
+                double timeout = 30) {
+  std::vector<std::string> command = HostCommand();
+  command.insert(command.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : command) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const fs::path outPath = work / "run.out", errPath = work / "run.err";
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open(limits.fullOutput ? "/dev/full" : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(125);
+    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    signal(SIGXFSZ, SIG_IGN);  // a write past RLIMIT_FSIZE fails with EFBIG instead
+    const auto limit = [](int resource, rlim_t value) {
+      const rlimit r{value, value};
+      if (value != 0 && setrlimit(resource, &r) != 0) _exit(126);
+    };
+    limit(RLIMIT_AS, limits.addressSpace);
+    limit(RLIMIT_FSIZE, limits.fileSize);
+    if (limits.processes != 0) {
+      limit(RLIMIT_NPROC, limits.processes);
+      if (geteuid() == 0 && (setgid(kLoneUser) != 0 || setuid(kLoneUser) != 0)) _exit(126);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  HostRun r;
+  int status = 0;
+  rusage usage{};
+  for (;;) {
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeout) {
+      kill(pid, SIGKILL);
+      wait4(pid, &status, 0, &usage);
+      r.timedOut = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.maxRssKb = usage.ru_maxrss;
+  if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
+  if (!limits.fullOutput) r.out = ReadAll(outPath);
+  r.err = ReadAll(errPath);
+  return r;
+}
+
+// A module of `methods` methods, each with a use that gives a fixed answer (a warning, exit 3).
+std::string Module(const std::string& name, int methods) {
+  std::string text = "#tag Module\nProtected Module " + name + "\n";
+  for (int m = 0; m < methods; ++m) {
+    text += "\t#tag Method, Flags = &h0\n\t\tSub Work" + std::to_string(m) + "()\n";
+    text += "\t\t  Var total As Integer = " + std::to_string(m) + "\n";
+    text += "\t\t  Var c As NSURLCacheQVZ = NSURLCacheQVZ.sharedURLCache\n";
+    text += "\t\t  #If TargetMacOS Then\n\t\t    c.removeAllCachedResponses\n\t\t  #EndIf\n";
+    text += "\t\tEnd Sub\n\t#tag EndMethod\n";
+  }
+  return text + "End Module\n#tag EndModule\n";
+}
+
+// A project of `items` modules in `dir`; the item files are made by `write` (default: Module).
+fs::path Project(const fs::path& dir, int items, int methods = 1,
+                 const std::function<void(const fs::path&, const std::string&)>& write = {}) {
+  fs::create_directories(dir);
+  std::string project = "Type=Desktop\nRBProjectVersion=2023.03\n";
+  for (int i = 0; i < items; ++i) {
+    std::string name = "M";
+    name += std::to_string(i);  // not "M" + ...: a false -Wrestrict of GCC 12
+    project += "Module=" + name + ";" + name + ".xojo_code;&h" + std::to_string(i + 1) + ";&h0;false\n";
+    if (write)
+      write(dir / (name + ".xojo_code"), name);
+    else
+      WriteFile(dir / (name + ".xojo_code"), Module(name, methods));
+  }
+  WriteFile(dir / "P.xojo_project", project);
+  return dir / "P.xojo_project";
+}
+
+// The plugin with the bytes at `offset` replaced.
+fs::path Patched(const fs::path& plugin, const fs::path& to, size_t offset, std::string bytes) {
+  std::string text = ReadAll(plugin);
+  text.resize(std::max(text.size(), offset + bytes.size()));
+  std::copy(bytes.begin(), bytes.end(), text.begin() + static_cast<std::ptrdiff_t>(offset));
+  WriteFile(to, text);
+  return to;
+}
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string message;  // a regular expression standard error matches, one line
+  Limits limits = {};
+  double seconds = 20;  // the time bound
+  long maxRssKb = 0;    // a bound on the memory it may take; 0: none
+  // Checks of its own after the run (standard output, files left); replaces the output check.
+  std::function<void(const HostRun&)> check = {};
+};
+
+class HostileInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qvz-hostile-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    work_ = pattern;
+    umask(022);
+    chmod(work_.c_str(), 0755);  // readable by the lone user of the thread limit
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(work_, ignored);
+  }
+
+  void Expect(const Case& c) {
+    SCOPED_TRACE(c.name);
+    const HostRun r = RunHost(c.args, work_, c.limits, c.seconds);
+    EXPECT_FALSE(r.timedOut) << "still running after " << c.seconds << " s";
+    EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << "; standard error:\n" << r.err;
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (!c.message.empty()) {
+      EXPECT_TRUE(std::regex_match(r.err, std::regex("plugin-host: " + c.message + "\n"))) << r.err;
+    }
+    if (c.maxRssKb != 0) {
+      EXPECT_LE(r.maxRssKb, c.maxRssKb);
+    }
+    if (c.check)
+      c.check(r);
+    else
+      EXPECT_EQ(r.out, "") << "nothing on standard output for bad input";
+  }
+
+  fs::path work_;
+};
+
+const std::string kPlugin = QVZ_PLUGIN_PATH;
+#if defined(__x86_64__)
+const std::string kOtherMachine = "\xB7\x00", kOtherName = "AArch64", kHostName = "x86-64";
+#else
+const std::string kOtherMachine = "\x3E\x00", kOtherName = "x86-64", kHostName = "AArch64";
+#endif
+
+TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
+  const fs::path plugin = kPlugin;
+  const auto size = static_cast<size_t>(fs::file_size(plugin));
+  const std::string whole = ReadAll(plugin);
+  const fs::path small = Project(work_ / "small", 1);
+  const std::string s = small.string();
+
+  // The plugin: cut short anywhere, built for another machine, 32-bit, a FIFO, a Windows DLL.
+  std::vector<std::pair<std::string, std::string>> plugins;  // file, message
+  for (size_t cut : {size_t{1000}, size / 3, size / 2, size - 100, size - 1}) {
+    const fs::path p = work_ / ("cut" + std::to_string(cut) + ".so");
+    WriteFile(p, whole.substr(0, cut));
+    plugins.push_back({p, "'.*' is cut short: " + std::to_string(cut) + " bytes of the [0-9]+ its headers describe"});
+  }
+  plugins.push_back({Patched(plugin, work_ / "other.so", 18, kOtherMachine),
+                     "'.*' is built for " + kOtherName + "; this host runs " + kHostName});
+  plugins.push_back({Patched(plugin, work_ / "class32.so", 4, "\x01"), "'.*' is a 32-bit ELF file; .*"});
+  const fs::path fifo = work_ / "fifo.so";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  plugins.push_back({fifo, "cannot open plugin '.*': not a regular file"});
+  std::string pe(512, '\0');
+  pe[0] = 'M', pe[1] = 'Z', pe[0x3C] = 0x40, pe[0x40] = 'P', pe[0x41] = 'E';  // then "\0\0"
+  WriteFile(work_ / "windows.dll", pe);
+  plugins.push_back({work_ / "windows.dll", "'.*' is a Windows DLL; this host loads ELF shared libraries \\(Linux\\)"});
+
+  std::vector<Case> cases;
+  for (const auto& [file, message] : plugins) {
+    cases.push_back({"catalogue " + file, {"catalogue", file}, 1, message, {}, 5});
+    cases.push_back({"run " + file, {"run", file}, 1, message, {}, 5});
+    cases.push_back({"audit " + file, {"audit", file, s}, 1, message, {}, 5});
+  }
+
+  // The command line.
+  cases.push_back(
+      {"run with a folder as the script", {"run", kPlugin, work_}, 1, "cannot read script '.*': it is a folder"});
+  for (const char* v : {"nan", "inf", "-inf", "-1", "1e999", "2019x", " 2019", ""})
+    cases.push_back({std::string("--host-version '") + v + "'",
+                     {"catalogue", kPlugin, "--host-version", v},
+                     2,
+                     "bad host version '.*': a number such as 2019.02, or none"});
+
+  // The project and its items: a FIFO, a folder, a sparse item of 5 GB, an empty project.
+  const fs::path projectFifo = work_ / "fifo.xojo_project";
+  ASSERT_EQ(mkfifo(projectFifo.c_str(), 0644), 0);
+  cases.push_back(
+      {"a FIFO as the project", {"audit", kPlugin, projectFifo}, 1, "cannot read .*: not a regular file", {}, 5});
+  const fs::path itemFifo = Project(work_ / "itemfifo", 3, 1, [](const fs::path& p, const std::string& name) {
+    if (name == "M1")
+      mkfifo(p.c_str(), 0644);
+    else
+      WriteFile(p, Module(name, 1));
+  });
+  cases.push_back(
+      {"a FIFO as an item", {"audit", kPlugin, itemFifo}, 1, "cannot read .*M1.xojo_code: not a regular file", {}, 5});
+  cases.push_back({"a folder as the project", {"audit", kPlugin, work_}, 1, "cannot read .*: it is a folder"});
+  const fs::path sparse = Project(work_ / "sparse", 2, 1, [](const fs::path& p, const std::string& name) {
+    WriteFile(p, Module(name, 1));
+    if (name == "M1") fs::resize_file(p, uint64_t{5} << 30);
+  });
+  cases.push_back({"a sparse item of 5 GB",
+                   {"audit", kPlugin, sparse},
+                   1,
+                   ".*M1.xojo_code is larger than 4 GiB",
+                   {},
+                   5,
+                   200 * 1024});
+  WriteFile(work_ / "empty.xojo_project", "");
+  cases.push_back({"an empty project file",
+                   {"audit", kPlugin, work_ / "empty.xojo_project"},
+                   1,
+                   ".*empty.xojo_project is not a Xojo project in the text format: .*"});
+
+  // Output that cannot be written.
+  const Limits full{.fullOutput = true};
+  cases.push_back({"catalogue to /dev/full", {"catalogue", kPlugin}, 1, "cannot write standard output.*", full});
+  cases.push_back({"run to /dev/full", {"run", kPlugin}, 1, "cannot write standard output.*", full});
+  cases.push_back({"audit to /dev/full", {"audit", kPlugin, s}, 1, "cannot write standard output.*", full});
+  const fs::path report = work_ / "reports" / "audit.sarif";
+  fs::create_directories(report.parent_path());
+  const auto onlyTheReport = [report](const std::string& expected) {
+    return [report, expected](const HostRun& r) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(ReadAll(report), expected) << "the report file";
+      for (const auto& entry : fs::directory_iterator(report.parent_path()))
+        EXPECT_EQ(entry.path(), report) << "left beside the report";
+    };
+  };
+  cases.push_back({"--output FILE, whole",
+                   {"audit", kPlugin, s, "--format", "sarif", "--output", report},
+                   3,
+                   "",
+                   {},
+                   20,
+                   0,
+                   [&](const HostRun& r) {
+                     const HostRun stdoutRun = RunHost({"audit", kPlugin, s, "--format", "sarif"}, work_);
+                     EXPECT_EQ(stdoutRun.status, 3);
+                     EXPECT_NE(stdoutRun.out.find("\"version\": \"2.1.0\""), std::string::npos) << stdoutRun.out;
+                     onlyTheReport(stdoutRun.out)(r);
+                     WriteFile(report, "an earlier report");
+                   }});
+  const fs::path large = Project(work_ / "large", 40, 20);
+  cases.push_back({"--output FILE cut short by a full disk",
+                   {"audit", kPlugin, large, "--output", report},
+                   1,
+                   "cannot write .*audit.sarif: File too large",
+                   {.fileSize = 4096},
+                   20,
+                   0,
+                   onlyTheReport("an earlier report")});
+  cases.push_back({"--output FILE and bad input",
+                   {"audit", kPlugin, itemFifo, "--output", report},
+                   1,
+                   "cannot read .*: not a regular file",
+                   {},
+                   5,
+                   0,
+                   onlyTheReport("an earlier report")});
+  cases.push_back({"--output a device",
+                   {"audit", kPlugin, s, "--output", "/dev/null"},
+                   1,
+                   "cannot write /dev/null: not a regular file .*"});
+
+  // Resources: more items than the system has mappings (vm.max_map_count, 65,530), too few
+  // threads, too little memory.
+  constexpr int kManyItems = 66000;
+  const fs::path many = Project(work_ / "many", kManyItems, 0, [](const fs::path& p, const std::string& name) {
+    WriteFile(
+        p,
+        "#tag Module\nProtected Module " + name +
+            "\n\t#tag Method, Flags = &h0\n\t\tSub Go()\n\t\t  NSURLCacheQVZ.sharedURLCache.removeAllCachedResponses\n"
+            "\t\tEnd Sub\n\t#tag EndMethod\nEnd Module\n#tag EndModule\n");
+  });
+  cases.push_back({"66,000 items", {"audit", kPlugin, many}, 3, "", {}, 60, 0, [](const HostRun& r) {
+                     EXPECT_EQ(r.out.rfind("audit of P.xojo_project: items 66000,", 0), 0u) << r.out.substr(0, 300);
+                     EXPECT_NE(r.out.find("\nuses found 132000: reported 132000,"), std::string::npos)
+                         << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
+                     EXPECT_EQ(r.err, "");
+                   }});
+  const fs::path big = Project(work_ / "big", 64, 400);
+  const HostRun whole_ = RunHost({"audit", kPlugin, big}, work_);
+  ASSERT_EQ(whole_.status, 3) << whole_.err;
+  const auto sameReport = [&whole_](const HostRun& r) {
+    if (r.status == 1) {
+      EXPECT_EQ(r.err, "plugin-host: out of memory\n");
+      EXPECT_EQ(r.out, "");
+    } else {
+      EXPECT_EQ(r.out, whole_.out) << "the whole report";
+    }
+  };
+  if (Emulated() || QVZ_SANITIZED) {
+    std::cout << "[ SKIPPED  ] the limits on threads and memory: " << (Emulated() ? "the emulator" : "the sanitizer")
+              << " needs threads and address space of its own\n";
+  } else {
+    if (geteuid() == 0) {
+      cases.push_back({"three threads for the user",
+                       {"audit", kPlugin, big},
+                       3,
+                       "",
+                       {.processes = 3},
+                       20,
+                       0,
+                       [&whole_](const HostRun& r) {
+                         EXPECT_EQ(r.err, "");
+                         EXPECT_EQ(r.out, whole_.out);
+                       }});
+    } else {
+      std::cout << "[ SKIPPED  ] three threads for the user: run as root, to run it as a user of its own\n";
+    }
+    cases.push_back(
+        {"20 MB of address space", {"audit", kPlugin, big}, 1, "out of memory", {.addressSpace = 20 << 20}});
+    for (rlim_t mb : {40, 60, 100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600})
+      cases.push_back({std::to_string(mb) + " MB of address space",
+                       {"audit", kPlugin, big},
+                       -2,
+                       "",
+                       {.addressSpace = mb << 20},
+                       20,
+                       0,
+                       sameReport});
+  }
+
+  for (const Case& c : cases) {
+    if (c.status == -2) {  // out of memory or the whole report
+      SCOPED_TRACE(c.name);
+      const HostRun r = RunHost(c.args, work_, c.limits, c.seconds);
+      EXPECT_FALSE(r.timedOut);
+      EXPECT_EQ(r.signal, 0) << r.err;
+      EXPECT_TRUE(r.status == 1 || r.status == 3) << r.status << ": " << r.err;
+      c.check(r);
+      continue;
+    }
+    Expect(c);
+  }
+}
+
+}  // namespace
