@@ -212,6 +212,7 @@ TEST_F(ExceptionBridge, TranslatedMessagesArriveWholeUnlessNoMemoryIsLeft) {
   const std::string base = "C++ reports range error: ";  // 25 bytes
   const std::string x(6000, 'x');
   const std::string e = "\xC3\xA9", euro = "\xE2\x82\xAC", smile = "\xF0\x9F\x98\x80";
+  const std::string cont(6000, '\x80');  // continuation bytes only
   const struct {
     const char* what;
     std::string description;
@@ -233,6 +234,11 @@ TEST_F(ExceptionBridge, TranslatedMessagesArriveWholeUnlessNoMemoryIsLeft) {
       {"3-byte character cut off", x.substr(0, 4068) + euro, true, 1, 4068},
       {"4-byte character cut off", x.substr(0, 4067) + smile, true, 1, 4067},
       {"4-byte character fits", x.substr(0, 4066) + smile + "tail", true, 1, 4070},
+      // Not UTF-8: the cut backs off three bytes at most, whatever they are.
+      {"only continuation bytes, no memory", cont.substr(0, 5000), true, 1, 4067},
+      {"one continuation byte past the room, no memory", cont.substr(0, 4071), true, 1, 4067},
+      {"six continuation bytes across the cut", x.substr(0, 4067) + cont.substr(0, 6) + "tail", true, 1, 4067},
+      {"two continuation bytes at the cut", x.substr(0, 4069) + cont.substr(0, 2) + "tail", true, 1, 4068},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
