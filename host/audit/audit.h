@@ -20,12 +20,14 @@ inline constexpr int kAuditFindings = 3;
 
 // What plugin-host --help says about the command.
 inline constexpr const char* kAuditHelp =
-    "plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif]\n"
+    "plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--output FILE]\n"
     "  Reads a Xojo project saved in the text format (File > Save As > Xojo Project) and lists, by item, each use\n"
     "  of the plugin's classes compiled for Windows or Linux: file, line and column, the line, what the use does\n"
     "  there (from the plugin's own records and answers) and a suggestion. Uses inside #If TargetMacOS are counted\n"
     "  as guarded; conditions it cannot decide (DebugBuild, XojoVersion, project constants) as undecided.\n"
-    "  --format json for tools, --format sarif (SARIF 2.1.0) for code-scanning services.\n"
+    "  --format json for tools, --format sarif (SARIF 2.1.0) for code-scanning services. --output FILE writes the\n"
+    "  report to a file beside FILE and renames it to FILE when whole: a failed run leaves no report that looks\n"
+    "  complete (and an earlier FILE as it was).\n"
     "  Exit status: 0 nothing to report, 3 a use raises, gives a fixed answer, does nothing or waits for an event\n"
     "  that never fires, 1 bad plugin or project (nothing is reported), 2 usage.\n";
 
