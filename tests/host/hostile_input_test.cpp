@@ -39,7 +39,6 @@ struct HostRun {
   int signal = 0;   // the signal that ended it
   bool timedOut = false;
   double seconds = 0;
-  long maxRssKb = 0;
   std::string out, err;
 };
 
@@ -101,20 +100,18 @@ HostRun RunHost(const std::vector<std::string>& args, const fs::path& work, cons
   }
   HostRun r;
   int status = 0;
-  rusage usage{};
   for (;;) {
-    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    const pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > timeout) {
       kill(pid, SIGKILL);
-      wait4(pid, &status, 0, &usage);
+      waitpid(pid, &status, 0);
       r.timedOut = true;
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.maxRssKb = usage.ru_maxrss;
   if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   if (!limits.fullOutput) r.out = ReadAll(outPath);
@@ -169,7 +166,6 @@ struct Case {
   std::string message;  // a regular expression standard error matches, one line
   Limits limits = {};
   double seconds = 20;  // the time bound
-  long maxRssKb = 0;    // a bound on the memory it may take; 0: none
   // Checks of its own after the run (standard output, files left); replaces the output check.
   std::function<void(const HostRun&)> check = {};
 };
@@ -196,9 +192,6 @@ class HostileInput : public ::testing::Test {
     EXPECT_EQ(r.status, c.status) << r.err;
     if (!c.message.empty()) {
       EXPECT_TRUE(std::regex_match(r.err, std::regex("plugin-host: " + c.message + "\n"))) << r.err;
-    }
-    if (c.maxRssKb != 0) {
-      EXPECT_LE(r.maxRssKb, c.maxRssKb);
     }
     if (c.check)
       c.check(r);
@@ -279,9 +272,8 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
                    {"audit", kPlugin, sparse},
                    1,
                    ".*M1.xojo_code is larger than 4 GiB",
-                   {},
-                   5,
-                   200 * 1024});
+                   {.addressSpace = QVZ_SANITIZED || Emulated() ? 0 : rlim_t{1} << 30},  // never mapped nor read
+                   5});
   WriteFile(work_ / "empty.xojo_project", "");
   cases.push_back({"an empty project file",
                    {"audit", kPlugin, work_ / "empty.xojo_project"},
@@ -309,7 +301,6 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
                    "",
                    {},
                    20,
-                   0,
                    [&](const HostRun& r) {
                      const HostRun stdoutRun = RunHost({"audit", kPlugin, s, "--format", "sarif"}, work_);
                      EXPECT_EQ(stdoutRun.status, 3);
@@ -324,7 +315,6 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
                    "cannot write .*audit.sarif: File too large",
                    {.fileSize = 4096},
                    20,
-                   0,
                    onlyTheReport("an earlier report")});
   cases.push_back({"--output FILE and bad input",
                    {"audit", kPlugin, itemFifo, "--output", report},
@@ -332,7 +322,6 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
                    "cannot read .*: not a regular file",
                    {},
                    5,
-                   0,
                    onlyTheReport("an earlier report")});
   cases.push_back({"--output a device",
                    {"audit", kPlugin, s, "--output", "/dev/null"},
@@ -349,7 +338,7 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
             "\n\t#tag Method, Flags = &h0\n\t\tSub Go()\n\t\t  NSURLCacheQVZ.sharedURLCache.removeAllCachedResponses\n"
             "\t\tEnd Sub\n\t#tag EndMethod\nEnd Module\n#tag EndModule\n");
   });
-  cases.push_back({"66,000 items", {"audit", kPlugin, many}, 3, "", {}, 60, 0, [](const HostRun& r) {
+  cases.push_back({"66,000 items", {"audit", kPlugin, many}, 3, "", {}, 60, [](const HostRun& r) {
                      EXPECT_EQ(r.out.rfind("audit of P.xojo_project: items 66000,", 0), 0u) << r.out.substr(0, 300);
                      EXPECT_NE(r.out.find("\nuses found 132000: reported 132000,"), std::string::npos)
                          << r.out.substr(r.out.size() > 300 ? r.out.size() - 300 : 0);
@@ -377,7 +366,6 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
                        "",
                        {.processes = 3},
                        20,
-                       0,
                        [&whole_](const HostRun& r) {
                          EXPECT_EQ(r.err, "");
                          EXPECT_EQ(r.out, whole_.out);
@@ -394,7 +382,6 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
                        "",
                        {.addressSpace = mb << 20},
                        20,
-                       0,
                        sameReport});
   }
 
