@@ -32,7 +32,8 @@ Scanned ScanItems(Project& project, const ConditionContext& context, WorkerPool&
   std::vector<ItemCode> code(n);
   std::vector<ItemDeclarations> declarations(n);
   std::vector<std::optional<InputError>> missing(n), errors(n);
-  std::vector<char> encrypted(n, 0), scanned(n, 0);
+  std::vector<const char*> unreadable(n, nullptr);
+  std::vector<char> scanned(n, 0);
   pool.ForEach(n, [&](size_t, size_t i) {
     ProjectItem& item = project.items[i];
     try {
@@ -44,10 +45,8 @@ Scanned ScanItems(Project& project, const ConditionContext& context, WorkerPool&
     if (!item.found || !item.text) return;
     try {
       std::shared_ptr<const FileText> file = FileText::Read(item.file);
-      if (IsEncryptedItem(file->View())) {
-        encrypted[i] = 1;
-        return;
-      }
+      unreadable[i] = UnreadableItem(file->View());
+      if (unreadable[i] != nullptr) return;
       code[i] = ScanItemText(item, std::move(file), context);
       declarations[i] = ReadDeclarations(code[i]);
       scanned[i] = 1;
@@ -64,13 +63,13 @@ Scanned ScanItems(Project& project, const ConditionContext& context, WorkerPool&
   for (size_t i = 0; i < n; ++i) {
     const ProjectItem& item = project.items[i];
     if (!item.found) {
-      notes.missing.push_back({&item, "not found; it holds no code"});
+      notes.missing.push_back({&item, item.outside ? "outside the root, not looked at" : "not found"});
       continue;
     }
     if (!files.insert(item.fromRoot).second) continue;
     if (item.caseDiffers) notes.caseDiffers.push_back({&item, "the project names " + item.named});
-    if (encrypted[i]) {
-      if (item.code) notes.unreadable.push_back({&item, "encrypted: its code cannot be read"});
+    if (unreadable[i] != nullptr) {
+      if (item.code) notes.unreadable.push_back({&item, unreadable[i]});
       continue;
     }
     if (!scanned[i]) continue;

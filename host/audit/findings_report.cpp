@@ -48,14 +48,22 @@ std::string Source(const Use& u) { return std::string(SourceLine(u)); }
 
 std::string Conditions(const Use& u) {
   std::string s;
-  for (size_t i = 0; i < u.undecided.size(); ++i) s += (i ? ", " : "") + std::string("#If ") + u.undecided[i];
+  for (size_t i = 0; i < u.undecided.size(); ++i) {
+    const bool flags = u.undecided[i].rfind("CompatibilityFlags", 0) == 0;  // a member's or item's own condition
+    s += (i ? ", " : "") + std::string(flags ? "" : "#If ") + u.undecided[i];
+  }
   return s;
 }
 
 void AppendMessage(std::string& m, const Use& u) {
   m.append(u.subject).append(": ").append(u.finding);
-  if (u.compiled == Compiled::Undecided)
-    m.append(" (if compiled: the audit cannot decide ").append(Conditions(u)) += ')';
+  if (u.compiled == Compiled::Undecided) {
+    const std::string no = TargetNames(u.targets, Tri::False);
+    m.append(" (");
+    if (!no.empty())
+      m.append("not compiled on ").append(no).append("; on ").append(TargetNames(u.targets, Tri::Unknown)).append(", ");
+    m.append("if compiled: the audit cannot decide ").append(Conditions(u)) += ')';
+  }
   if (u.compiled == Compiled::Yes && !u.targets.All(Tri::True)) {
     m.append(" (compiled on ").append(u.platforms);
     const std::string no = TargetNames(u.targets, Tri::False), unknown = TargetNames(u.targets, Tri::Unknown);
@@ -133,13 +141,13 @@ std::string ItemLabel(const ProjectItem& item) { return item.relative + " (" + i
 void AppendNotes(const ReadNotes& n, std::string& text) {
   if (n.Incomplete()) {
     text += "incomplete: " + std::to_string(n.unreadable.size()) +
-            (n.unreadable.size() == 1 ? " code item" : " code items") +
-            " could not be read; uses in it are not listed\n";
+            (n.unreadable.size() == 1 ? " code item could not be read; its uses are not listed\n"
+                                      : " code items could not be read; their uses are not listed\n");
     for (const ItemNote& i : n.unreadable) text += "  " + ItemLabel(*i.item) + ": " + i.what + "\n";
   }
   if (!n.missing.empty()) {
-    text += "items not found, none of them code (the audit does not need them):\n";
-    for (const ItemNote& i : n.missing) text += "  " + ItemLabel(*i.item) + "\n";
+    text += "items that hold no code, not read (the audit does not need them):\n";
+    for (const ItemNote& i : n.missing) text += "  " + ItemLabel(*i.item) + ": " + i.what + "\n";
   }
   if (!n.caseDiffers.empty()) {
     text += "items found only with letter case ignored (as on macOS):\n";
@@ -249,7 +257,7 @@ void WriteJson(const AuditData& d, std::ostream& out) {
                             {"summary", SummaryJson(Summarize(d.uses))},
                             {"incomplete", d.notes.Incomplete()},
                             {"unreadableItems", NotesJson(d.notes.unreadable, "reason")},
-                            {"missingItems", NotesJson(d.notes.missing, nullptr)},
+                            {"missingItems", NotesJson(d.notes.missing, "reason")},
                             {"caseIgnoredItems", NotesJson(d.notes.caseDiffers, "note")},
                             {"unknownTags", d.notes.unknownTags}};
   out << doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
@@ -341,9 +349,8 @@ void WriteSarif(const AuditData& d, std::ostream& out) {
 }
 
 void WriteNeverBuilt(const Project& project, AuditFormat format, std::ostream& out) {
-  const std::string why = "a " + project.typeValue +
-                          " project is never built for Windows x86-64, Linux x86-64 or "
-                          "Linux arm64: nothing to report";
+  const std::string why = "a project of Type=" + project.typeValue +
+                          " is never built for Windows x86-64, Linux x86-64 or Linux arm64: nothing to report";
   switch (format) {
     case AuditFormat::Text:
       out << "audit of " << FileName(project.path) << ": " << why << "\n";

@@ -72,15 +72,14 @@ std::vector<std::string> Fields(std::string_view value) {
 // item (pictures, sounds, image sets, resources) is never read.
 bool CodeExtension(const std::string& e) {
   static constexpr std::string_view kCode[] = {
-      ".xojo_code", ".xojo_window", ".xojo_binary_code", ".xojo_menu",   ".xojo_toolbar", ".rbbas",
-      ".rbfrm",     ".rbmnu",       ".rbtbar",           ".rbbas_binary"};
+      ".xojo_code",     ".xojo_window",     ".xojo_binary_code", ".rbbas",         ".rbfrm",
+      ".xojo_xml_code", ".xojo_xml_window", ".rbbas_binary",     ".xojo_xml_menu", ".xojo_xml_toolbar"};
   return std::find(std::begin(kCode), std::end(kCode), e) != std::end(kCode);
 }
 bool TextExtension(const std::string& e) {
   if (CodeExtension(e)) return true;
-  static constexpr std::string_view kNotText[] = {".xojo_image", ".xojo_resources", ".xojo_uistate", ".rbres"};
-  if (std::find(std::begin(kNotText), std::end(kNotText), e) != std::end(kNotText)) return false;
-  return e.rfind(".xojo_", 0) == 0;
+  static constexpr std::string_view kText[] = {".xojo_menu", ".xojo_toolbar", ".rbmnu", ".rbtbar"};
+  return std::find(std::begin(kText), std::end(kText), e) != std::end(kText);
 }
 
 // Whether `path` (absolute, normal) lies below `root`.
@@ -120,8 +119,15 @@ Format FormatOf(std::string_view text) {
 
 }  // namespace
 
-bool IsEncryptedItem(std::string_view text) {
-  return text.substr(0, 4) == "RbBF" || text.find('\0') != std::string_view::npos;
+const char* UnreadableItem(std::string_view text) {
+  switch (FormatOf(text)) {
+    case Format::Binary:
+      return "encrypted: its code cannot be read";
+    case Format::Xml:
+      return "in the XML format: its code cannot be read (save the project in the text format)";
+    default:
+      return nullptr;
+  }
 }
 
 Project ReadProject(const std::string& path, const std::optional<std::string>& root) {
@@ -147,12 +153,14 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
     std::error_code failed;
     if (!fs::is_directory(*root, failed)) throw InputError{"--root " + *root + " is not a folder"};
     project.root = RealPath(*root).string();
+    project.rootShown = *root;
     if (!Below(dir, project.root))
       throw InputError{path + " lies outside the root " + project.root + " given with --root"};
   } else {
     project.root = GitTop(dir).value_or(dir).string();
   }
   while (project.root.size() > 1 && project.root.back() == '/') project.root.pop_back();
+  if (project.rootShown.empty()) project.rootShown = project.root;
 
   bool sawKey = false;
   unsigned lineNumber = 0;
@@ -170,7 +178,10 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
       project.type = ProjectTypeFrom(value);
     }
     const std::vector<std::string> f = Fields(value);
-    if (f.size() < 3 || f[1].empty() || EqualsNoCase(key, "Folder")) continue;  // plain settings and folders
+    // Item lines are "Kind=Name;path;&hID;&hParent;false"; a setting may hold ";" too.
+    if (f.size() < 3 || f[1].empty() || f[2].size() < 3 || !EqualsNoCase(f[2].substr(0, 2), "&h") ||
+        EqualsNoCase(key, "Folder"))
+      continue;
     ProjectItem item;
     item.kind = key;
     item.name = f[0];
@@ -180,7 +191,7 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
     item.named = item.relative;
     if (!seen.insert(item.relative).second) continue;  // the same file named twice
     const std::string e = Extension(item.relative);
-    item.code = CodeExtension(e);
+    item.code = CodeExtension(e) && !EqualsNoCase(key, "Database");  // a database item is binary data
     item.text = TextExtension(e);
     project.items.push_back(std::move(item));
   }
@@ -221,8 +232,8 @@ void FindItemFile(const Project& project, ProjectItem& item) {
   const fs::path root(project.root);
   const fs::path given(Directory(project.path));  // as the user named the project, for messages
   const fs::path dir = RealPath(given.empty() ? fs::path(".") : given);
-  const std::string outside =
-      where + ", which lies outside the root " + project.root + " (nothing outside it is read; --root DIR widens it)";
+  const std::string outside = where + ", which lies outside the root " + project.rootShown +
+                              " (nothing outside it is read; --root DIR widens it)";
   std::vector<std::string> spellings{item.relative};
   const std::string decoded = PercentDecoded(item.relative);
   if (decoded != item.relative) spellings.push_back(decoded);
@@ -230,8 +241,11 @@ void FindItemFile(const Project& project, ProjectItem& item) {
   for (const std::string& spelling : spellings) {
     if (spelling.find('\0') != std::string::npos) throw InputError{where + ", a path with a NUL byte"};
     const fs::path named(spelling);
-    if (named.is_absolute() || named.has_root_name() || !Below((dir / named).lexically_normal(), root))
-      throw InputError{outside};
+    if (named.is_absolute() || named.has_root_name() || !Below((dir / named).lexically_normal(), root)) {
+      if (item.text) throw InputError{outside};
+      item.outside = true;  // never read, and not looked for
+      return;
+    }
   }
   for (const std::string& spelling : spellings) {
     std::optional<fs::path> rel;  // below the project's folder
@@ -243,7 +257,11 @@ void FindItemFile(const Project& project, ProjectItem& item) {
     }
     if (!rel) continue;
     const fs::path real = RealPath(dir / *rel);
-    if (!Below(real, root)) throw InputError{outside};
+    if (!Below(real, root)) {
+      if (item.text) throw InputError{outside};
+      item.outside = true;
+      return;
+    }
     item.file = (given / *rel).generic_string();
     item.fromRoot = real.lexically_relative(root).generic_string();
     item.relative = rel->generic_string();

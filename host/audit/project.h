@@ -19,17 +19,18 @@ struct ProjectItem {
   std::string fromRoot;      // the path below the project's root, '/' between folders
   unsigned line = 0;         // in the project file
   bool code = false;         // an item that may hold code: it must be there
-  bool text = false;         // a text item (.xojo_*, .rb*) that is read when it is there
+  bool text = false;         // read when it is there: code items, menus, toolbars
   bool found = false;        // FindItemFile found its file
+  bool outside = false;      // an item that holds no code, named outside the root: not looked at
   bool caseDiffers = false;  // found only when letter case is ignored
 };
 
 struct Project {
   std::string path;
   std::string root;       // absolute, symbolic links resolved, without a final '/'
+  std::string rootShown;  // as --root gave it, else `root`
   std::string typeValue;  // of the "Type=" line, as written
   ProjectType type = ProjectType::Unknown;
-  bool realStudio = false;         // RBProjectVersion= and no Xojo version: a Real Studio project
   std::vector<ProjectItem> items;  // in the project's order, each file once
 };
 
@@ -45,7 +46,7 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
 // for a missing item that may hold code; a missing item of another kind is left not found.
 void FindItemFile(const Project& project, ProjectItem& item);
 
-// Whether an item's bytes are an encrypted or binary item (its code cannot be read).
-bool IsEncryptedItem(std::string_view text);
+// Why an item's bytes cannot be read as code (an encrypted or binary item, an XML one), or null.
+const char* UnreadableItem(std::string_view text);
 
 }  // namespace qvzhost::audit

@@ -44,7 +44,7 @@ constexpr TagKind kTagKinds[] = {
     {"WebContainerControl", Role::Layout},
     {"WebDialog", Role::Layout},
     {"WebSession", Role::Layout},
-    {"Session", Role::Layout},
+    {"Session", Role::Text},
     {"MobileScreen", Role::Layout},
     {"MobileContainer", Role::Layout},
     {"IOSView", Role::Layout},
@@ -86,6 +86,7 @@ constexpr TagKind kTagKinds[] = {
     {"WebStyle", Role::Text},
     {"WebStyleStateGroup", Role::Text},
     {"MenuItem", Role::Text},
+    {"Using", Role::Text},
     {"ToolItem", Role::Text},
     {"Instance", Role::Line},
     {"ViewBehaviorProperty", Role::Line},
@@ -104,6 +105,7 @@ struct OpenTag {
   const TagKind* kind;  // null for a kind the audit does not know
   int block;            // index into blocks, or -1
   Targets flags;        // where its contents are compiled (CompatibilityFlags)
+  uint32_t undecided;   // the chain of undecided conditions of its contents
   bool Is(Role r) const { return kind != nullptr && kind->role == r; }
 };
 
@@ -251,7 +253,7 @@ class Scanner {
   Targets Flags() const { return tags_.empty() ? kEverywhere : tags_.back().flags; }
 
   // "CompatibilityFlags = EXPRESSION" in a tag line's rest, up to a "," outside brackets; true when there is one.
-  bool CompatibilityFlags(std::string_view rest, uint32_t line, Targets& flags) {
+  bool CompatibilityFlags(std::string_view rest, uint32_t line, Targets& flags, uint32_t& undecided) {
     static constexpr std::string_view kWord = "CompatibilityFlags";
     size_t at = 0;
     for (;; ++at) {
@@ -272,7 +274,13 @@ class Scanner {
       if (IsOp(tokens[end], ")") && depth > 0) --depth;
       if (depth == 0 && IsOp(tokens[end], ",")) break;
     }
-    flags = And(flags, Evaluate(std::span<const Token>(tokens.data(), end), line));
+    const std::span<const Token> condition(tokens.data(), end);
+    const Targets c = Evaluate(condition, line);
+    if (c.Any(Tri::Unknown) && !(flags == kNowhere)) {
+      code_.conditions.push_back({"CompatibilityFlags = " + ConditionText(condition), undecided});
+      undecided = static_cast<uint32_t>(code_.conditions.size() - 1);
+    }
+    flags = And(flags, c);
     return true;
   }
 
@@ -299,7 +307,7 @@ class Scanner {
       // "#tag CompatibilityFlags = ..." applies to what holds it.
       const std::string_view whole(name.data(), static_cast<size_t>(rest.data() + rest.size() - name.data()));
       if (!tags_.empty() && EqualsNoCase(name, "CompatibilityFlags") &&
-          CompatibilityFlags(whole, line, tags_.back().flags) && ifs_.empty())
+          CompatibilityFlags(whole, line, tags_.back().flags, tags_.back().undecided) && ifs_.empty())
         state_ = State(Flags());
       return;
     }
@@ -331,8 +339,9 @@ class Scanner {
     }
     if (EqualsNoCase(name, "Events")) control_ = std::string(Word(rest));
     Targets flags = Flags();
-    CompatibilityFlags(rest, line, flags);
-    tags_.push_back({name, line, kind, block, flags});
+    uint32_t undecided = tags_.empty() ? 0 : tags_.back().undecided;
+    CompatibilityFlags(rest, line, flags, undecided);
+    tags_.push_back({name, line, kind, block, flags, undecided});
     if (ifs_.empty()) state_ = State(flags);
   }
 
@@ -381,10 +390,14 @@ class Scanner {
     return s;
   }
 
-  uint32_t Undecided() const { return ifs_.empty() ? 0 : ifs_.back().undecided; }
+  uint32_t Undecided() const {
+    if (!ifs_.empty()) return ifs_.back().undecided;
+    return tags_.empty() ? 0 : tags_.back().undecided;
+  }
 
-  uint32_t State(const Targets& targets) {
-    const CompileState s{targets, Undecided()};
+  uint32_t State(const Targets& targets) { return State(targets, Undecided()); }
+  uint32_t State(const Targets& targets, uint32_t undecided) {
+    const CompileState s{targets, undecided};
     const CompileState& last = code_.states.back();
     if (last.targets == s.targets && last.undecided == s.undecided)
       return static_cast<uint32_t>(code_.states.size() - 1);
@@ -411,7 +424,7 @@ class Scanner {
     }
     f.current = And(f.parent, And(Not(f.taken), c));
     f.taken = Or(f.taken, c);
-    state_ = State(f.current);
+    state_ = State(f.current, f.undecided);
   }
 
   // Handles #If, #ElseIf, #Else and #EndIf; true when the statement was one.
@@ -423,6 +436,17 @@ class Scanner {
       return t.subspan(from, end - from);
     };
     if (EqualsNoCase(d.text, "#If")) {
+      // "#If TargetWin32 Then Return x": the statement after Then alone is under the condition.
+      for (size_t k = 1; k + 1 < t.size(); ++k) {
+        if (!IsWord(t[k], "Then")) continue;
+        const Targets parent = ifs_.empty() ? Flags() : ifs_.back().current;
+        IfFrame f{parent, kNowhere, parent, Undecided(), d.line};
+        const uint32_t outer = state_;
+        Branch(f, t.subspan(1, k - 1), false, d.line);
+        singleLine_ = state_;
+        state_ = outer;
+        return true;
+      }
       if (ifs_.size() >= kMaxIfDepth) throw Error(d.line, "#If blocks nest deeper than " + std::to_string(kMaxIfDepth));
       const Targets parent = ifs_.empty() ? Flags() : ifs_.back().current;
       ifs_.push_back({parent, kNowhere, parent, Undecided(), d.line});
@@ -448,8 +472,14 @@ class Scanner {
     std::span<const Token> t(code_.tokens.data() + statementStart_, count);
     if (t[0].kind == Token::Kind::Directive) {
       const uint32_t line = t[0].line;
+      singleLine_ = kNoState;
       if (Directive(t) && tags_.back().block >= 0) {
         Block& b = code_.blocks[static_cast<size_t>(tags_.back().block)];
+        if (singleLine_ != kNoState) {  // its statement is a body line, read by the use finder
+          if (b.bodyFirst == 0) b.bodyFirst = line;
+          b.bodyLast = std::max(b.bodyLast, line);
+          b.states.push_back({line, singleLine_});
+        }
         b.states.push_back({line + 1, state_});
       }
       code_.tokens.resize(statementStart_);
@@ -483,6 +513,8 @@ class Scanner {
   uint32_t statementStart_ = 0;
   int body_ = -1;  // see Body
   uint32_t state_ = 0;
+  static constexpr uint32_t kNoState = ~uint32_t{0};
+  uint32_t singleLine_ = kNoState;  // the state of a one-line #If's statement
   bool continuing_ = false;
 };
 

@@ -322,6 +322,7 @@ class Finder {
       while (first > line && Continues(item.Line(first - 1), first - 1)) --first;
       while (first < hitLine && DirectiveOrBlank(item.Line(first))) ++first;
       if (DirectiveOrBlank(item.Line(first))) {  // a directive line of its own
+        OneLineIf(scope, b, hitLine);
         line = hitLine + 1;
         continue;
       }
@@ -339,6 +340,22 @@ class Finder {
       Body(scope, s, tokens);
       line = last + 1;
     }
+  }
+
+  // "#If COND Then STATEMENT": the statement, under the state the scanner gave that line.
+  void OneLineIf(Scope& scope, const Block& b, uint32_t line) {
+    std::vector<Token>& tokens = scratch_;
+    tokens.clear();
+    TokenizeLine(scope.item->Line(line), line, tokens);
+    if (tokens.empty() || tokens[0].kind != Token::Kind::Directive || !EqualsNoCase(tokens[0].text, "#If")) return;
+    size_t then = 1;
+    while (then < tokens.size() && !IsWord(tokens[then], "Then")) ++then;
+    if (then + 1 >= tokens.size()) return;
+    uint32_t state = 0;
+    for (const Block::StateFrom& f : b.states)
+      if (f.line <= line) state = f.state;
+    const Statement s{Statement::kText, 0, state, line, 1};
+    Body(scope, s, std::span<const Token>(tokens).subspan(then + 1));
   }
 
   static bool DirectiveOrBlank(std::string_view line) {
