@@ -12,7 +12,8 @@
 #   project    the project file
 #   items      item lines (Key=Name;Path;&h...), folders included
 #   lines      lines of the code item files that exist (.xojo_code, .xojo_window, .rbbas, ...)
-#   result     clean, findings, error: <first line the audit wrote>, crashed (signal N), timed out
+#   result     clean, findings, incomplete: <the first item it could not read>, error: <first line the audit
+#              wrote>, crashed (signal N), timed out
 #   seconds    wall time of the audit
 #   ratio      audit time / time of grep -c -F over the same code item files
 set -euo pipefail
@@ -107,10 +108,12 @@ while IFS= read -r -d '' project; do
   set -e
   audit_us=$(($(now) - start))
   first="$(head -n1 "$out" | cut -c1-200)"
+  unread="$(grep -m1 -A1 '^incomplete:' "$out" | tail -n1 | sed 's/^ *//' | cut -c1-200)"
   rm -f "$out"
   case "$status" in
     0) result=clean ;;
     3) result=findings ;;
+    4) result="incomplete: $unread" ;;
     124 | 137) result="timed out" ;;
     1 | 2) result="error: $first" ;;
     *) if ((status > 128)); then result="crashed (signal $((status - 128)))"; else result="exit $status: $first"; fi ;;
