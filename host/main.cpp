@@ -27,7 +27,8 @@ constexpr const char* kUsage =
     "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json|help-page]\n"
     "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
     "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
-    "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--output FILE]\n"
+    "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
+    "                         [--output FILE]\n"
     "       plugin-host help [COMMAND]   (or --help)\n";
 
 constexpr const char* kExitStatus =
@@ -74,26 +75,33 @@ bool OutputFailed() {
   return true;
 }
 
-// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--output FILE]
+// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--root DIR] [--xojo-version V] [--output FILE]
 int Audit(const std::vector<std::string>& args) {
   namespace audit = qvzhost::audit;
-  audit::AuditFormat format = audit::AuditFormat::Text;
+  audit::AuditOptions options;
   std::vector<std::string> paths;
   std::string output;
   for (size_t i = 1; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
     if (args[i] == "--output") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) return Fail("--output needs a FILE", 2);
+      if (!hasValue || args[i + 1].empty()) return Fail("--output needs a FILE", 2);
       output = args[++i];
     } else if (args[i] == "--format") {
-      const std::string v = i + 1 < args.size() ? args[++i] : "";
+      const std::string v = hasValue ? args[++i] : "";
       if (v == "text")
-        format = audit::AuditFormat::Text;
+        options.format = audit::AuditFormat::Text;
       else if (v == "json")
-        format = audit::AuditFormat::Json;
+        options.format = audit::AuditFormat::Json;
       else if (v == "sarif")
-        format = audit::AuditFormat::Sarif;
+        options.format = audit::AuditFormat::Sarif;
       else
         return Fail("--format takes text, json or sarif", 2);
+    } else if (args[i] == "--root") {
+      if (!hasValue || args[i + 1].empty()) return Fail("--root needs a folder", 2);
+      options.root = args[++i];
+    } else if (args[i] == "--xojo-version") {
+      options.xojoVersion = hasValue ? audit::ParseXojoVersion(args[++i]) : std::nullopt;
+      if (!options.xojoVersion) return Fail("--xojo-version takes a version such as 2023.03 or 2023r3", 2);
     } else if (args[i].rfind("--", 0) == 0) {
       std::cerr << kUsage;
       return Fail("unknown option '" + args[i] + "'", 2);
@@ -111,12 +119,13 @@ int Audit(const std::vector<std::string>& args) {
   } catch (const qvzhost::HostError& e) {
     return Fail(e.what());
   }
+  options.projectPath = paths[1];
   // A report file is written beside FILE and renamed over it only when whole.
   std::unique_ptr<qvzhost::ReportFile> file;
   std::string error;
   if (!output.empty() && (file = qvzhost::ReportFile::Create(output, error)) == nullptr) return Fail(error);
-  const int status = audit::RunAudit(host, paths[1], format, file ? file->Stream() : std::cout, std::cerr,
-                                     audit::AuditMemory::KeepUntilExit);
+  const int status =
+      audit::RunAudit(host, options, file ? file->Stream() : std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
   if (status == audit::kAuditBadInput || !file) return status;
   return file->Commit(error) ? status : Fail(error);
 }

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "host/audit/audit.h"
+
 namespace qvzhost::audit {
 
 namespace {
@@ -46,25 +48,51 @@ std::string Source(const Use& u) { return std::string(SourceLine(u)); }
 
 std::string Conditions(const Use& u) {
   std::string s;
-  for (size_t i = 0; i < u.undecided.size(); ++i) s += (i ? ", " : "") + std::string("#If ") + u.undecided[i];
+  for (size_t i = 0; i < u.undecided.size(); ++i) {
+    const bool flags = u.undecided[i].rfind("CompatibilityFlags", 0) == 0;  // a member's or item's own condition
+    s += (i ? ", " : "") + std::string(flags ? "" : "#If ") + u.undecided[i];
+  }
   return s;
 }
 
 void AppendMessage(std::string& m, const Use& u) {
   m.append(u.subject).append(": ").append(u.finding);
-  if (u.compiled == Compiled::Undecided)
-    m.append(" (if compiled: the audit cannot decide ").append(Conditions(u)) += ')';
-  if (u.compiled == Compiled::Yes && u.platforms != "Windows and Linux") {
-    const Tri other = u.platforms == "Windows" ? u.targets.linux_ : u.targets.windows;
-    m.append(" (compiled on ").append(u.platforms);
-    if (other == Tri::False)
-      m.append(" only)");
-    else
-      m.append("; on ")
-          .append(u.platforms == "Windows" ? "Linux" : "Windows")
-          .append(" the audit cannot decide ")
-          .append(Conditions(u)) += ')';
+  if (u.compiled == Compiled::Undecided) {
+    const std::string no = TargetNames(u.targets, Tri::False);
+    m.append(" (");
+    if (!no.empty())
+      m.append("not compiled on ").append(no).append("; on ").append(TargetNames(u.targets, Tri::Unknown)).append(", ");
+    m.append("if compiled: the audit cannot decide ").append(Conditions(u)) += ')';
   }
+  if (u.compiled == Compiled::Yes && !u.targets.All(Tri::True)) {
+    m.append(" (compiled on ").append(u.platforms);
+    const std::string no = TargetNames(u.targets, Tri::False), unknown = TargetNames(u.targets, Tri::Unknown);
+    if (unknown.empty()) {
+      m.append(" only)");
+    } else {
+      if (!no.empty()) m.append("; not on ").append(no);
+      m.append("; on ").append(unknown).append(" the audit cannot decide ").append(Conditions(u)) += ')';
+    }
+  }
+}
+
+const char* TriName(Tri t) {
+  switch (t) {
+    case Tri::True:
+      return "yes";
+    case Tri::False:
+      return "no";
+    case Tri::Unknown:
+      return "undecided";
+  }
+  return "undecided";
+}
+
+// Whether a use is compiled for each target: {"Windows x86-64": "yes", ...}.
+ordered_json TargetsJson(const Use& u) {
+  ordered_json j = ordered_json::object();
+  for (size_t i = 0; i < kTargetCount; ++i) j[std::string(kTargetNames[i])] = TriName(u.targets.on[i]);
+  return j;
 }
 
 std::string Message(const Use& u) {
@@ -106,6 +134,40 @@ std::string UriPath(const std::string& path) {
 ordered_json SummaryJson(const Summary& s) {
   return {{"found", s.found},   {"reported", s.reported}, {"guarded", s.guarded}, {"undecided", s.undecided},
           {"errors", s.errors}, {"warnings", s.warnings}, {"notes", s.notes}};
+}
+
+std::string ItemLabel(const ProjectItem& item) { return item.relative + " (" + item.kind + " " + item.name + ")"; }
+
+void AppendNotes(const ReadNotes& n, std::string& text) {
+  if (n.Incomplete()) {
+    text += "incomplete: " + std::to_string(n.unreadable.size()) +
+            (n.unreadable.size() == 1 ? " code item could not be read; its uses are not listed\n"
+                                      : " code items could not be read; their uses are not listed\n");
+    for (const ItemNote& i : n.unreadable) text += "  " + ItemLabel(*i.item) + ": " + i.what + "\n";
+  }
+  if (!n.missing.empty()) {
+    text += "items that hold no code, not read (the audit does not need them):\n";
+    for (const ItemNote& i : n.missing) text += "  " + ItemLabel(*i.item) + ": " + i.what + "\n";
+  }
+  if (!n.caseDiffers.empty()) {
+    text += "items found only with letter case ignored (as on macOS):\n";
+    for (const ItemNote& i : n.caseDiffers) text += "  " + ItemLabel(*i.item) + ": " + i.what + "\n";
+  }
+  if (!n.unknownTags.empty()) {
+    text += "tag kinds the audit does not know, read as text:";
+    for (size_t i = 0; i < n.unknownTags.size(); ++i) text += (i ? ", " : " ") + n.unknownTags[i];
+    text += "\n";
+  }
+}
+
+ordered_json NotesJson(const std::vector<ItemNote>& notes, const char* key) {
+  ordered_json a = ordered_json::array();
+  for (const ItemNote& n : notes) {
+    ordered_json j = {{"file", n.item->relative}, {"kind", n.item->kind}, {"name", n.item->name}};
+    if (key != nullptr) j[key] = n.what;
+    a.push_back(std::move(j));
+  }
+  return a;
 }
 
 }  // namespace
@@ -161,6 +223,7 @@ void WriteText(const AuditData& d, std::ostream& out) {
           std::to_string(s.guarded) + ", undecided " + std::to_string(s.undecided) + "; errors " +
           std::to_string(s.errors) + ", warnings " + std::to_string(s.warnings) + ", notes " + std::to_string(s.notes) +
           "\n";
+  AppendNotes(d.notes, text);
   flush();
 }
 
@@ -177,7 +240,8 @@ void WriteJson(const AuditData& d, std::ostream& out) {
                         {"finding", u.finding},
                         {"severity", SeverityName(u.severity)},
                         {"compiled", CompiledName(u.compiled)}};
-      if (u.compiled == Compiled::Yes) j["platforms"] = std::string(u.platforms);
+      if (u.compiled == Compiled::Yes) j["platforms"] = u.platforms;
+      j["targets"] = TargetsJson(u);
       if (u.compiled == Compiled::Undecided) j["conditions"] = u.undecided;
       if (!u.suggestion.empty()) j["suggestion"] = std::string(u.suggestion);
       uses.push_back(std::move(j));
@@ -190,7 +254,12 @@ void WriteJson(const AuditData& d, std::ostream& out) {
   const ordered_json doc = {{"project", FileName(d.project.path)},
                             {"classesRegistered", d.classes},
                             {"items", std::move(items)},
-                            {"summary", SummaryJson(Summarize(d.uses))}};
+                            {"summary", SummaryJson(Summarize(d.uses))},
+                            {"incomplete", d.notes.Incomplete()},
+                            {"unreadableItems", NotesJson(d.notes.unreadable, "reason")},
+                            {"missingItems", NotesJson(d.notes.missing, "reason")},
+                            {"caseIgnoredItems", NotesJson(d.notes.caseDiffers, "note")},
+                            {"unknownTags", d.notes.unknownTags}};
   out << doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
 }
 
@@ -229,27 +298,87 @@ void WriteSarif(const AuditData& d, std::ostream& out) {
           {"locations",
            ordered_json::array(
                {{{"physicalLocation",
-                  {{"artifactLocation", {{"uri", UriPath(u.item->item->relative)}, {"uriBaseId", "PROJECTROOT"}}},
+                  {{"artifactLocation", {{"uri", UriPath(u.item->item->fromRoot)}, {"uriBaseId", "PROJECTROOT"}}},
                    {"region", region},
                    {"contextRegion", context}}}}})}};
       if (u.compiled == Compiled::Undecided) {
         r["level"] = u.severity == Severity::Note ? "note" : "warning";
         r["properties"] = {{"compiled", "undecided"}, {"conditions", u.undecided}};
       }
+      r["properties"]["targets"] = TargetsJson(u);
       if (u.compiled == Compiled::Guarded)
         r["suppressions"] =
             ordered_json::array({{{"kind", "inSource"}, {"justification", "not compiled for Windows or Linux (#If)"}}});
       results.push_back(std::move(r));
     }
   }
+  // What reading found besides uses; an encrypted code item makes the run unsuccessful.
+  ordered_json notifications = ordered_json::array();
+  const auto notify = [&](const char* level, const std::string& text, const ProjectItem* item) {
+    ordered_json n = {{"level", level}, {"message", {{"text", text}}}};
+    if (item != nullptr && !item->fromRoot.empty())
+      n["locations"] = ordered_json::array(
+          {{{"physicalLocation",
+             {{"artifactLocation", {{"uri", UriPath(item->fromRoot)}, {"uriBaseId", "PROJECTROOT"}}}}}}});
+    notifications.push_back(std::move(n));
+  };
+  for (const ItemNote& n : d.notes.unreadable)
+    notify("error", "incomplete: " + ItemLabel(*n.item) + ": " + n.what, n.item);
+  for (const ItemNote& n : d.notes.missing) notify("note", ItemLabel(*n.item) + ": " + n.what, nullptr);
+  for (const ItemNote& n : d.notes.caseDiffers)
+    notify("note", ItemLabel(*n.item) + ": found only with letter case ignored; " + n.what, n.item);
+  for (const std::string& t : d.notes.unknownTags)
+    notify("note", "tag kind " + t + " is not known to the audit and was read as text", nullptr);
+  ordered_json invocation = {{"executionSuccessful", !d.notes.Incomplete()}};
+  if (!notifications.empty()) invocation["toolExecutionNotifications"] = std::move(notifications);
   const ordered_json doc = {
       {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
       {"version", "2.1.0"},
       {"runs",
        ordered_json::array({{{"tool", {{"driver", {{"name", "plugin-host audit"}, {"rules", std::move(rules)}}}}},
+                             {"invocations", ordered_json::array({std::move(invocation)})},
+                             {"originalUriBaseIds",
+                              {{"PROJECTROOT",
+                                {{"description",
+                                  {{"text",
+                                    "the root folder of the audit: the git work tree that holds the project, else the "
+                                    "project's folder, or --root"}}}}}}},
                              {"columnKind", "unicodeCodePoints"},
                              {"results", std::move(results)}}})}};
   out << doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
+}
+
+void WriteNeverBuilt(const Project& project, AuditFormat format, std::ostream& out) {
+  const std::string why = "a project of Type=" + project.typeValue +
+                          " is never built for Windows x86-64, Linux x86-64 or Linux arm64: nothing to report";
+  switch (format) {
+    case AuditFormat::Text:
+      out << "audit of " << FileName(project.path) << ": " << why << "\n";
+      return;
+    case AuditFormat::Json: {
+      const ordered_json doc = {{"project", FileName(project.path)},
+                                {"type", project.typeValue},
+                                {"neverBuilt", why},
+                                {"items", ordered_json::array()}};
+      out << doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
+      return;
+    }
+    case AuditFormat::Sarif: {
+      const ordered_json doc = {
+          {"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+          {"version", "2.1.0"},
+          {"runs",
+           ordered_json::array(
+               {{{"tool", {{"driver", {{"name", "plugin-host audit"}}}}},
+                 {"invocations",
+                  ordered_json::array({{{"executionSuccessful", true},
+                                        {"toolExecutionNotifications",
+                                         ordered_json::array({{{"level", "note"}, {"message", {{"text", why}}}}})}}})},
+                 {"results", ordered_json::array()}}})}};
+      out << doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
+      return;
+    }
+  }
 }
 
 }  // namespace qvzhost::audit

@@ -53,13 +53,6 @@ size_t ArgumentCount(std::span<const Token> t, size_t open) {
   return SplitCommas(t, open + 1, close > open + 1 ? close - 1 : close).size();
 }
 
-std::string_view Platforms(const Targets& t) {
-  if (t.windows == Tri::True && t.linux_ == Tri::True) return "Windows and Linux";
-  if (t.windows == Tri::True) return "Windows";
-  if (t.linux_ == Tri::True) return "Linux";
-  return "";
-}
-
 bool Fits(const Declaration& d, size_t n) { return d.RequiredCount() <= n && n <= d.parameters.size(); }
 
 std::string Signature(const Declaration& d) {
@@ -254,6 +247,14 @@ class Finder {
         DeclarationUses(item, s, t, "property " + name);
       }
     }
+    // External methods, delegates and event definitions declare their parameters' and result's types.
+    for (const Block& b : item.blocks) {
+      if (b.kind != Block::Kind::Declaration) continue;
+      for (const Statement& s : b.statements) {
+        const auto t = Tokens(item, s);
+        DeclarationUses(item, s, t, DeclaredName(t));
+      }
+    }
     NameMap<const ClassInfo*> controls;
     for (const Control& c : item.controls) {
       const Token& type = item.tokens[c.typeToken];
@@ -321,6 +322,7 @@ class Finder {
       while (first > line && Continues(item.Line(first - 1), first - 1)) --first;
       while (first < hitLine && DirectiveOrBlank(item.Line(first))) ++first;
       if (DirectiveOrBlank(item.Line(first))) {  // a directive line of its own
+        OneLineIf(scope, b, hitLine);
         line = hitLine + 1;
         continue;
       }
@@ -338,6 +340,22 @@ class Finder {
       Body(scope, s, tokens);
       line = last + 1;
     }
+  }
+
+  // "#If COND Then STATEMENT": the statement, under the state the scanner gave that line.
+  void OneLineIf(Scope& scope, const Block& b, uint32_t line) {
+    std::vector<Token>& tokens = scratch_;
+    tokens.clear();
+    TokenizeLine(scope.item->Line(line), line, tokens);
+    if (tokens.empty() || tokens[0].kind != Token::Kind::Directive || !EqualsNoCase(tokens[0].text, "#If")) return;
+    size_t then = 1;
+    while (then < tokens.size() && !IsWord(tokens[then], "Then")) ++then;
+    if (then + 1 >= tokens.size()) return;
+    uint32_t state = 0;
+    for (const Block::StateFrom& f : b.states)
+      if (f.line <= line) state = f.state;
+    const Statement s{Statement::kText, 0, state, line, 1};
+    Body(scope, s, std::span<const Token>(tokens).subspan(then + 1));
   }
 
   static bool DirectiveOrBlank(std::string_view line) {
@@ -388,6 +406,19 @@ class Finder {
       for (auto p : SplitCommas(t, i + 3, close > i + 3 ? close - 1 : close)) Declarators(scope, s, p, true);
       DeclarationUses(item, s, t, "result", close);
     }
+  }
+
+  // "external method NAME", "delegate NAME" or "event definition NAME" for a declaration line.
+  static std::string DeclaredName(std::span<const Token> t) {
+    size_t i = SkipAttributes(t, 0);
+    while (i < t.size() && IsModifier(t[i])) ++i;
+    std::string what = "declaration";
+    if (i < t.size() && IsWord(t[i], "Declare")) what = "external method", ++i;
+    if (i < t.size() && IsWord(t[i], "Delegate")) what = "delegate", ++i;
+    if (i < t.size() && IsWord(t[i], "Event")) what = "event definition", ++i;
+    if (i < t.size() && (IsWord(t[i], "Sub") || IsWord(t[i], "Function"))) ++i;
+    if (i < t.size() && t[i].kind == Token::Kind::Identifier) what.append(" ").append(t[i].text);
+    return what;
   }
 
   // "[ByRef] name [()] As [New] Type [= value]": binds the name; `parameter` marks a parameter.
@@ -671,16 +702,16 @@ class Finder {
     const bool declares = kind == Use::Kind::Declaration || kind == Use::Kind::Subclass;
     u.severity = declares ? Severity::Note : SeverityOf(u.finding);
     if (!declares) u.suggestion = SuggestionFor(u.finding);
-    u.platforms = Platforms(state.targets);
     u.targets = state.targets;
-    if (!u.platforms.empty()) {
+    u.platforms = TargetNames(state.targets, Tri::True);
+    if (state.targets.Any(Tri::True)) {
       u.compiled = Compiled::Yes;
-    } else if (state.targets.windows == Tri::False && state.targets.linux_ == Tri::False) {
+    } else if (state.targets.All(Tri::False)) {
       u.compiled = Compiled::Guarded;
     } else {
       u.compiled = Compiled::Undecided;
     }
-    if (u.compiled != Compiled::Guarded) u.undecided = state.undecided;
+    if (u.compiled != Compiled::Guarded) u.undecided = item.Undecided(s.state);
     uses_.push_back(std::move(u));
   }
 

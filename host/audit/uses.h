@@ -27,7 +27,7 @@ struct Use {
   std::string_view suggestion;
   Severity severity = Severity::Note;
   Compiled compiled = Compiled::Yes;
-  std::string_view platforms;          // where it is surely compiled: "Windows and Linux", "Windows", "Linux"
+  std::string platforms;               // where it is surely compiled: "Windows and Linux", "Windows", "Linux", ...
   Targets targets;                     // where it is compiled
   std::vector<std::string> undecided;  // conditions on the way that could not be decided
 };
