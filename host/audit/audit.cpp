@@ -12,6 +12,7 @@
 #include "host/audit/findings_report.h"
 #include "host/audit/project.h"
 #include "host/audit/scanner.h"
+#include "host/audit/suppressions.h"
 #include "host/audit/uses.h"
 #include "host/audit/worker_pool.h"
 
@@ -148,6 +149,7 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
   }
   AnswerBook answers(host);
   read->uses = FindUses(host, answers, read->items, read->declarations, pool);
+  for (size_t i = 0; i < read->items.size(); ++i) ApplySuppressions(read->items[i], read->uses[i]);
   const AuditData data{read->project, read->items, read->uses, host.Classes().size(), read->notes};
   switch (options.format) {
     case AuditFormat::Text:

@@ -107,7 +107,7 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool Listed(const Use& u) { return u.compiled != Compiled::Guarded; }
+bool Listed(const Use& u) { return u.Reported(); }
 
 // Each item with its uses.
 template <typename F>
@@ -132,8 +132,8 @@ std::string UriPath(const std::string& path) {
 }
 
 ordered_json SummaryJson(const Summary& s) {
-  return {{"found", s.found},   {"reported", s.reported}, {"guarded", s.guarded}, {"undecided", s.undecided},
-          {"errors", s.errors}, {"warnings", s.warnings}, {"notes", s.notes}};
+  return {{"found", s.found},       {"reported", s.reported}, {"guarded", s.guarded},   {"undecided", s.undecided},
+          {"accepted", s.accepted}, {"errors", s.errors},     {"warnings", s.warnings}, {"notes", s.notes}};
 }
 
 std::string ItemLabel(const ProjectItem& item) { return item.relative + " (" + item.kind + " " + item.name + ")"; }
@@ -172,19 +172,24 @@ ordered_json NotesJson(const std::vector<ItemNote>& notes, const char* key) {
 
 }  // namespace
 
+void Summary::Add(const Use& u) {
+  ++found;
+  if (u.compiled == Compiled::Guarded) {
+    ++guarded;
+  } else if (u.accepted) {
+    ++accepted;
+  } else if (u.baseline == Use::Baseline::Unchanged) {
+    ++unchanged;
+  } else {
+    ++(u.compiled == Compiled::Yes ? reported : undecided);
+    ++(u.severity == Severity::Error ? errors : u.severity == Severity::Warning ? warnings : notes);
+  }
+}
+
 Summary Summarize(const std::vector<std::vector<Use>>& items) {
   Summary s;
-  for (const std::vector<Use>& uses : items) {
-    for (const Use& u : uses) {
-      ++s.found;
-      if (u.compiled == Compiled::Guarded) {
-        ++s.guarded;
-        continue;
-      }
-      ++(u.compiled == Compiled::Yes ? s.reported : s.undecided);
-      ++(u.severity == Severity::Error ? s.errors : u.severity == Severity::Warning ? s.warnings : s.notes);
-    }
-  }
+  for (const std::vector<Use>& uses : items)
+    for (const Use& u : uses) s.Add(u);
   return s;
 }
 
@@ -210,7 +215,8 @@ void WriteText(const AuditData& d, std::ostream& out) {
       text.append("  ").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
       const size_t where = text.size() - start - 2;
       text.append(where < 8 ? 8 - where : 1, ' ');
-      text.append(u.compiled == Compiled::Undecided ? "undecided" : SeverityName(u.severity)).append(": ");
+      text.append(u.compiled == Compiled::Undecided ? "undecided" : SeverityName(u.severity)).append(" ");
+      text.append(RuleOf(u.rule).id).append(": ");
       text.append(SourceLine(u)).append("\n          ");
       AppendMessage(text, u);
       text.append("\n");
@@ -220,9 +226,9 @@ void WriteText(const AuditData& d, std::ostream& out) {
   });
   const Summary s = Summarize(d.uses);
   text += "\nuses found " + std::to_string(s.found) + ": reported " + std::to_string(s.reported) + ", guarded " +
-          std::to_string(s.guarded) + ", undecided " + std::to_string(s.undecided) + "; errors " +
-          std::to_string(s.errors) + ", warnings " + std::to_string(s.warnings) + ", notes " + std::to_string(s.notes) +
-          "\n";
+          std::to_string(s.guarded) + ", undecided " + std::to_string(s.undecided) + ", accepted " +
+          std::to_string(s.accepted) + "; errors " + std::to_string(s.errors) + ", warnings " +
+          std::to_string(s.warnings) + ", notes " + std::to_string(s.notes) + "\n";
   AppendNotes(d.notes, text);
   flush();
 }
@@ -237,6 +243,7 @@ void WriteJson(const AuditData& d, std::ostream& out) {
                         {"source", Source(u)},
                         {"class", std::string(u.className)},
                         {"subject", u.subject},
+                        {"rule", std::string(RuleOf(u.rule).id)},
                         {"finding", u.finding},
                         {"severity", SeverityName(u.severity)},
                         {"compiled", CompiledName(u.compiled)}};
@@ -244,6 +251,10 @@ void WriteJson(const AuditData& d, std::ostream& out) {
       j["targets"] = TargetsJson(u);
       if (u.compiled == Compiled::Undecided) j["conditions"] = u.undecided;
       if (!u.suggestion.empty()) j["suggestion"] = std::string(u.suggestion);
+      if (u.accepted) {
+        j["accepted"] = true;
+        j["justification"] = u.justification;
+      }
       uses.push_back(std::move(j));
     }
     items.push_back({{"file", item.item->relative},
@@ -264,35 +275,27 @@ void WriteJson(const AuditData& d, std::ostream& out) {
 }
 
 void WriteSarif(const AuditData& d, std::ostream& out) {
-  struct Rule {
-    const char* id;
-    const char* text;
-  };
-  static constexpr Rule kRules[] = {
-      {"raises", "A use that raises an exception on Windows and Linux"},
-      {"fixed-answer", "A use that gives a fixed answer or does nothing on Windows and Linux"},
-      {"event-never-fires", "An event handler for an event that never fires on Windows and Linux"},
-      {"inert-use", "A use that works on Windows and Linux, on an inert instance"},
-  };
-  auto ruleOf = [](const Use& u) -> size_t {
-    if (u.severity == Severity::Error) return 0;
-    if (u.kind == Use::Kind::Event) return 2;
-    return u.severity == Severity::Warning ? 1 : 3;
-  };
   ordered_json rules = ordered_json::array();
-  for (const Rule& r : kRules) rules.push_back({{"id", r.id}, {"shortDescription", {{"text", r.text}}}});
+  for (const Rule& r : kRules) {
+    rules.push_back({{"id", std::string(r.id)},
+                     {"name", std::string(r.name)},
+                     {"shortDescription", {{"text", std::string(r.text)}}},
+                     {"helpUri", std::string(kRuleHelpPage) + "#" + std::string(r.id)},
+                     {"help", {{"text", r.suggestion.empty() ? std::string(r.text) : std::string(r.suggestion)}}},
+                     {"defaultConfiguration", {{"level", SeverityName(r.level)}}}});
+  }
   ordered_json results = ordered_json::array();
   for (const std::vector<Use>& found : d.uses) {
     for (const Use& u : found) {
-      const size_t rule = ruleOf(u);
+      const Rule& rule = RuleOf(u.rule);
       std::string text = Message(u);
       if (!u.suggestion.empty()) text.append(". Suggestion: ").append(u.suggestion);
       // The region is the name the use starts at; its context is the whole line.
       const ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"endColumn", u.endColumn}};
       const ordered_json context = {{"startLine", u.line}, {"snippet", {{"text", std::string(u.item->Line(u.line))}}}};
       ordered_json r = {
-          {"ruleId", kRules[rule].id},
-          {"ruleIndex", rule},
+          {"ruleId", std::string(rule.id)},
+          {"ruleIndex", RuleIndex(u.rule)},
           {"level", SeverityName(u.severity)},
           {"message", {{"text", text}}},
           {"locations",
@@ -309,6 +312,8 @@ void WriteSarif(const AuditData& d, std::ostream& out) {
       if (u.compiled == Compiled::Guarded)
         r["suppressions"] =
             ordered_json::array({{{"kind", "inSource"}, {"justification", "not compiled for Windows or Linux (#If)"}}});
+      else if (u.accepted)
+        r["suppressions"] = ordered_json::array({{{"kind", "inSource"}, {"justification", u.justification}}});
       results.push_back(std::move(r));
     }
   }

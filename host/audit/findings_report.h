@@ -13,8 +13,11 @@ namespace qvzhost::audit {
 
 struct Summary {
   size_t found = 0, reported = 0, guarded = 0, undecided = 0;
+  size_t accepted = 0;                         // by a suppression comment
+  size_t unchanged = 0;                        // in the --baseline report
   size_t errors = 0, warnings = 0, notes = 0;  // of the reported and undecided uses
   bool Findings() const { return errors + warnings > 0; }
+  void Add(const Use& u);
 };
 Summary Summarize(const std::vector<std::vector<Use>>& uses);  // uses of each item
 
