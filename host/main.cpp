@@ -19,6 +19,7 @@ constexpr const char* kUsage =
     "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
     "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
     "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
+    "                              [--baseline REPORT]\n"
     "       plugin-host help [COMMAND]   (or --help)\n";
 
 constexpr const char* kExitStatus =
@@ -53,7 +54,7 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
-// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--root DIR] [--xojo-version V]
+// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--root DIR] [--xojo-version V] [--baseline REPORT]
 int Audit(const std::vector<std::string>& args) {
   namespace audit = qvzhost::audit;
   audit::AuditOptions options;
@@ -73,6 +74,9 @@ int Audit(const std::vector<std::string>& args) {
     } else if (args[i] == "--root") {
       if (!hasValue || args[i + 1].empty()) return Fail("--root needs a folder", 2);
       options.root = args[++i];
+    } else if (args[i] == "--baseline") {
+      if (!hasValue || args[i + 1].empty()) return Fail("--baseline needs a report file (JSON or SARIF)", 2);
+      options.baseline = args[++i];
     } else if (args[i] == "--xojo-version") {
       options.xojoVersion = hasValue ? audit::ParseXojoVersion(args[++i]) : std::nullopt;
       if (!options.xojoVersion) return Fail("--xojo-version takes a version such as 2023.03 or 2023r3", 2);
