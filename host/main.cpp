@@ -28,7 +28,7 @@ constexpr const char* kUsage =
     "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
     "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
     "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
-    "                         [--output FILE]\n"
+    "                         [--baseline REPORT] [--output FILE]\n"
     "       plugin-host help [COMMAND]   (or --help)\n";
 
 constexpr const char* kExitStatus =
@@ -75,7 +75,8 @@ bool OutputFailed() {
   return true;
 }
 
-// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--root DIR] [--xojo-version V] [--output FILE]
+// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--root DIR] [--xojo-version V] [--baseline REPORT]
+//                   [--output FILE]
 int Audit(const std::vector<std::string>& args) {
   namespace audit = qvzhost::audit;
   audit::AuditOptions options;
@@ -99,6 +100,9 @@ int Audit(const std::vector<std::string>& args) {
     } else if (args[i] == "--root") {
       if (!hasValue || args[i + 1].empty()) return Fail("--root needs a folder", 2);
       options.root = args[++i];
+    } else if (args[i] == "--baseline") {
+      if (!hasValue || args[i + 1].empty()) return Fail("--baseline needs a report file (JSON or SARIF)", 2);
+      options.baseline = args[++i];
     } else if (args[i] == "--xojo-version") {
       options.xojoVersion = hasValue ? audit::ParseXojoVersion(args[++i]) : std::nullopt;
       if (!options.xojoVersion) return Fail("--xojo-version takes a version such as 2023.03 or 2023r3", 2);

@@ -43,8 +43,9 @@ inline constexpr const char* kAuditHelp =
 struct AuditOptions {
   std::string projectPath;
   AuditFormat format = AuditFormat::Text;
-  std::optional<std::string> root;    // --root
-  std::optional<double> xojoVersion;  // --xojo-version
+  std::optional<std::string> root;      // --root
+  std::optional<double> xojoVersion;    // --xojo-version
+  std::optional<std::string> baseline;  // --baseline: an earlier JSON or SARIF report
 };
 
 // Reads the whole project first: on bad input it writes one message to `err`, nothing to `out`,

@@ -55,15 +55,6 @@ size_t ArgumentCount(std::span<const Token> t, size_t open) {
 
 bool Fits(const Declaration& d, size_t n) { return d.RequiredCount() <= n && n <= d.parameters.size(); }
 
-std::string Signature(const Declaration& d) {
-  std::string s = "(";
-  for (size_t i = 0; i < d.parameters.size(); ++i) {
-    const Parameter& p = d.parameters[i];
-    s += (i ? ", " : "") + std::string(p.byRef ? "byref " : "") + p.name + " as " + p.type.name;
-  }
-  return s + ")";
-}
-
 // Where code is: the item, and what Me and Self stand for.
 struct Scope {
   const ItemCode* item = nullptr;
@@ -232,7 +223,7 @@ class Finder {
       auto t = Tokens(item, s);
       if (t.size() >= 2 && IsWord(t[0], "Inherits") && parent != nullptr) {
         Add(Use::Kind::Subclass, item, s, t[1], parent, "subclass " + item.item->name + " of " + parent->name,
-            "it inherits the members and events, which are inert here");
+            {RuleId::Subclass, "it inherits the members and events, which are inert here"});
       }
     }
     // Properties of the item are known in all of its code, wherever they are declared.
@@ -262,7 +253,8 @@ class Finder {
         controls.emplace(std::string(item.tokens[c.typeToken + 1].text), cls);
         Statement s{c.typeToken - 1, 3, 0};
         Add(Use::Kind::Declaration, item, s, type, cls, cls->name,
-            "an instance of " + std::string(type.text) + " on the window: created with the window");
+            {RuleId::Declaration,
+             "an instance of " + std::string(type.text) + " on the window: created with the window"});
       }
     }
     for (const auto& [name, cls] : controls) {
@@ -394,7 +386,7 @@ class Finder {
         for (const EventInfo& e : c->events) {
           if (!EqualsNoCase(e.declaration.name, name.text)) continue;
           Add(Use::Kind::Event, item, s, name, c, c->name + "." + e.declaration.name + " event handler",
-              answers_.Event(*c, e));
+              EventFinding(answers_.Event(*c, e)));
           c = nullptr;
           break;
         }
@@ -447,7 +439,7 @@ class Finder {
         Add(Use::Kind::Declaration, *scope.item, s, p[type], cls,
             std::string(parameter ? "parameter " : "variable ") + std::string(name.text) + " As " +
                 std::string(p[type].text),
-            "declaring it does nothing by itself");
+            {RuleId::Declaration, "declaring it does nothing by itself"});
       }
       return;
     }
@@ -460,7 +452,7 @@ class Finder {
       if (!IsWord(t[k], "As") || IsWord(t[k + 1], "New")) continue;
       if (const ClassInfo* cls = TypeNamed(t[k + 1].text)) {
         Add(Use::Kind::Declaration, item, s, t[k + 1], cls, what + " As " + std::string(t[k + 1].text),
-            "declaring it does nothing by itself");
+            {RuleId::Declaration, "declaring it does nothing by itself"});
       }
     }
   }
@@ -530,36 +522,47 @@ class Finder {
       if (Fits(m.declaration, n)) fit.push_back(&m);
     }
     if (all.empty()) {
-      Add(Use::Kind::Constructor, item, s, at, &cls, cls.name + ".Constructor" + shown, "creates an inert object");
+      Add(Use::Kind::Constructor, item, s, at, &cls, cls.name + ".Constructor" + shown,
+          {RuleId::InertObject, "creates an inert object"});
       return;
     }
     if (fit.empty()) fit = all;
     std::string subject = cls.name + ".Constructor";
-    subject += fit.size() == 1 ? Signature(fit[0]->declaration) : " (" + std::to_string(fit.size()) + " overloads fit)";
+    subject +=
+        fit.size() == 1 ? XojoParameters(fit[0]->declaration) : " (" + std::to_string(fit.size()) + " overloads fit)";
     subject += shown;
-    const OverloadWords words =
-        WordsFor(fit, "constructors", [&](const MethodInfo& m) { return answers_.Constructor(cls, m); });
+    const Overloads words =
+        FindingFor(fit, "constructors", [&](const MethodInfo& m) { return answers_.Constructor(cls, m); });
     Add(Use::Kind::Constructor, item, s, at, &cls, subject, words.finding);
   }
 
-  // What the overloads that fit (at least one) do: their answer when they all give the same, else
-  // each one's signature and answer.
-  struct OverloadWords {
-    std::string finding;
+  // What the overloads that fit (at least one) do: their effects when they all do the same, else
+  // each one's signature and words.
+  struct Overloads {
+    Finding finding;
+    std::vector<Effect> effects;  // when they agree
     bool agree = true;
   };
   template <typename Answer>
-  static OverloadWords WordsFor(const std::vector<const MethodInfo*>& fit, const char* overloads,
-                                const Answer& answer) {
-    std::vector<std::string> each;
+  static Overloads FindingFor(const std::vector<const MethodInfo*>& fit, const char* overloads, const Answer& answer) {
+    std::vector<std::vector<Effect>> each;
     each.reserve(fit.size());
     for (const MethodInfo* m : fit) each.push_back(answer(*m));
-    if (std::all_of(each.begin(), each.end(), [&](const std::string& a) { return a == each[0]; }))
-      return {std::move(each[0]), true};
-    std::string finding = "the arguments do not tell which of " + std::to_string(fit.size()) + " " + overloads + ": ";
-    for (size_t k = 0; k < fit.size(); ++k) finding += (k ? "; " : "") + Signature(fit[k]->declaration) + " " + each[k];
-    return {std::move(finding), false};
+    if (std::all_of(each.begin(), each.end(), [&](const std::vector<Effect>& a) { return a == each[0]; }))
+      return {{RuleFor(each[0]), Words(each[0])}, each[0], true};
+    std::string words = "the arguments do not tell which of " + std::to_string(fit.size()) + " " + overloads + ": ";
+    for (size_t k = 0; k < fit.size(); ++k)
+      words += (k ? "; " : "") + XojoParameters(fit[k]->declaration) + " " + Words(each[k]);
+    return {{RuleForOverloads(each), std::move(words)}, {}, false};
   }
+
+  static std::string Words(const std::vector<Effect>& effects) {
+    return effects.empty() ? "gives no answer" : PlainWords(effects);
+  }
+  static Finding EventFinding(const std::vector<Effect>& effects) {
+    return {RuleFor(effects), "this event " + Words(effects) + " on Windows and Linux"};
+  }
+  static Finding MemberFinding(const std::vector<Effect>& effects) { return {RuleFor(effects), Words(effects)}; }
 
   // "head.member..." where the head is a known name, a registered class or a project subclass.
   void Chain(Scope& scope, const Statement& s, std::span<const Token> t, size_t head, bool handler) {
@@ -606,13 +609,13 @@ class Finder {
     size_t n = call ? ArgumentCount(t, at + 1) : 0;
     if (!call && statementStart && !assigned && at + 1 < t.size())
       n = SplitCommas(t, at + 1, t.size()).size();  // "c.setURL url" calls without brackets
-    auto report = [&](const ClassInfo& owner, const std::string& subject, const std::string& finding) {
+    auto report = [&](const ClassInfo& owner, const std::string& subject, Finding finding) {
       if (!nilSource.empty()) {
         Add(Use::Kind::NilObject, item, s, name, &owner, subject,
-            "raises NilObjectException: the object is Nil, because " + nilSource);
+            {RuleId::NilResult, "raises NilObjectException: the object is Nil, because " + nilSource});
         return;
       }
-      Add(Use::Kind::Member, item, s, name, &owner, subject, finding);
+      Add(Use::Kind::Member, item, s, name, &owner, subject, std::move(finding));
     };
     for (const ClassInfo* c = &cls; c != nullptr; c = c->superclass) {
       const std::string prefix = c->name + "." + std::string(name.text);
@@ -620,13 +623,14 @@ class Finder {
         for (const EventInfo& e : c->events)
           if (EqualsNoCase(e.declaration.name, name.text)) {
             Add(Use::Kind::Event, item, s, name, c, c->name + "." + e.declaration.name + " event handler",
-                answers_.Event(*c, e));
+                EventFinding(answers_.Event(*c, e)));
             return nullptr;
           }
       }
       for (const ConstantInfo& k : c->constants) {
         if (EqualsNoCase(k.constant.name, name.text)) {
-          report(*c, prefix, answers_.Constant(*c, k));
+          const std::vector<Effect> effects = answers_.Constant(*c, k);
+          report(*c, prefix, {RuleFor(effects), "is " + Words(effects) + ", as on every platform"});
           return nullptr;
         }
       }
@@ -638,9 +642,9 @@ class Finder {
       const PropertyInfo* p = properties(c->sharedProperties);
       if (p == nullptr && !shared) p = properties(c->properties);
       if (p != nullptr) {
-        const std::string words = answers_.Property(*c, *p);
-        report(*c, prefix + (assigned ? " = …" : ""), words);
-        return Continue(*p, words, prefix, nilSource);
+        const std::vector<Effect> effects = answers_.Property(*c, *p);
+        report(*c, prefix + (assigned ? " = …" : ""), MemberFinding(effects));
+        return Continue(p->type, effects, prefix, nilSource);
       }
       std::vector<const MethodInfo*> fit, all;
       auto methods = [&](const std::vector<MethodInfo>& list) {
@@ -656,37 +660,36 @@ class Finder {
       if (all.empty()) continue;
       if (fit.empty()) fit = all;
       if (assigned) {
-        report(*c, prefix + " = …", answers_.Method(*c, *fit[0]));
+        report(*c, prefix + " = …", MemberFinding(answers_.Method(*c, *fit[0])));
         return nullptr;
       }
-      const OverloadWords words =
-          WordsFor(fit, "overloads", [&](const MethodInfo& m) { return answers_.Method(*c, m); });
+      const Overloads words = FindingFor(fit, "overloads", [&](const MethodInfo& m) { return answers_.Method(*c, m); });
       std::string subject = prefix;
       if (fit.size() > 1)
         subject += " (" + std::to_string(fit.size()) + " overloads fit)";
       else if (!fit[0]->declaration.parameters.empty())
-        subject += Signature(fit[0]->declaration);
+        subject += XojoParameters(fit[0]->declaration);
       report(*c, subject, words.finding);
       if (words.agree && fit[0]->declaration.result)
-        return Continue(*fit[0]->declaration.result, words.finding, prefix, nilSource);
+        return Continue(*fit[0]->declaration.result, words.effects, prefix, nilSource);
       return nullptr;
     }
     return nullptr;  // a member the project's own subclass adds, or a misspelling the compiler reports
   }
 
-  const ClassInfo* Continue(const PropertyInfo& p, const std::string& words, const std::string& what,
-                            std::string& nilSource) {
-    return Continue(p.type, words, what, nilSource);
-  }
-  const ClassInfo* Continue(const TypeRef& type, const std::string& words, const std::string& what,
+  // The class of a result that is one of the registered classes; a result that is Nil makes the
+  // next member use raise.
+  const ClassInfo* Continue(const TypeRef& type, const std::vector<Effect>& effects, const std::string& what,
                             std::string& nilSource) {
     const ClassInfo* next = Lookup(registered_, type.name);
-    if (next != nullptr && words == "returns Nil" && nilSource.empty()) nilSource = what + " returns Nil";
+    const bool nil = !effects.empty() && effects.front().kind == Effect::Kind::Returns && effects.front().nil &&
+                     effects.front().when == Effect::When::Always;
+    if (next != nullptr && nil && nilSource.empty()) nilSource = what + " returns Nil";
     return next;
   }
 
   void Add(Use::Kind kind, const ItemCode& item, const Statement& s, const Token& at, const ClassInfo* cls,
-           std::string subject, std::string finding) {
+           std::string subject, Finding finding) {
     const CompileState& state = item.states[s.state];
     Use u;
     u.kind = kind;
@@ -697,11 +700,10 @@ class Finder {
     for (unsigned char c : at.text) u.endColumn += (c & 0xC0) != 0x80;
     u.className = cls->name;
     u.subject = std::move(subject);
-    u.finding = std::move(finding);
-    // Declaring a name or a subclass runs nothing; what runs is found at the uses.
-    const bool declares = kind == Use::Kind::Declaration || kind == Use::Kind::Subclass;
-    u.severity = declares ? Severity::Note : SeverityOf(u.finding);
-    if (!declares) u.suggestion = SuggestionFor(u.finding);
+    u.finding = std::move(finding.words);
+    u.rule = finding.rule;
+    u.severity = RuleOf(u.rule).level;
+    u.suggestion = RuleOf(u.rule).suggestion;
     u.targets = state.targets;
     u.platforms = TargetNames(state.targets, Tri::True);
     if (state.targets.Any(Tri::True)) {

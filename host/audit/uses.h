@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "host/audit/answer_book.h"
+#include "host/audit/rule_choice.h"
+#include "host/audit/rules.h"
 #include "host/audit/scanner.h"
-#include "host/audit/severity.h"
 #include "host/audit/worker_pool.h"
 #include "host/host.h"
 
@@ -15,8 +16,16 @@ namespace qvzhost::audit {
 
 enum class Compiled { Yes, Guarded, Undecided };
 
+// What a use does: its rule and the words shown for it.
+struct Finding {
+  RuleId rule = RuleId::InertObject;
+  std::string words;
+};
+
 struct Use {
-  enum class Kind { Constructor, Declaration, Subclass, Member, Event, NilObject };
+  // Suppression: a suppression comment that accepts nothing or names an unknown rule.
+  enum class Kind { Constructor, Declaration, Subclass, Member, Event, NilObject, Suppression };
+  enum class Baseline : uint8_t { None, New, Unchanged };  // against --baseline
   Kind kind = Kind::Member;
   const ItemCode* item = nullptr;
   uint32_t line = 0, column = 0;  // of the name the use starts at, in characters from 1
@@ -24,12 +33,19 @@ struct Use {
   std::string_view className;     // the registered class (its record's name)
   std::string subject;            // "NSURLConnectionQVZ.start", "Constructor(request as NSURLRequestQVZ)"
   std::string finding;            // "raises NilObjectException: NSURLRequestQVZ is nil"
-  std::string_view suggestion;
-  Severity severity = Severity::Note;
+  RuleId rule = RuleId::InertObject;
+  std::string_view suggestion;         // the rule's
+  Severity severity = Severity::Note;  // the rule's level
   Compiled compiled = Compiled::Yes;
   std::string platforms;               // where it is surely compiled: "Windows and Linux", "Windows", "Linux", ...
   Targets targets;                     // where it is compiled
   std::vector<std::string> undecided;  // conditions on the way that could not be decided
+  bool accepted = false;               // by a suppression comment in the source
+  std::string justification;           // the comment's reason
+  Baseline baseline = Baseline::None;
+  std::string fingerprint;  // what a later --baseline matches it by
+  // Whether the use counts as reported: compiled (or perhaps), not accepted, not in the baseline.
+  bool Reported() const { return compiled != Compiled::Guarded && !accepted && baseline != Baseline::Unchanged; }
 };
 
 // What an item declares of itself that the uses in other items depend on: the classes it
