@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/audit/audit.h"
+#include "host/audit/rules.h"
 #include "host/host.h"
 #include "host/report.h"
 #include "host/report_file.h"
@@ -34,7 +35,7 @@ constexpr const char* kUsage =
 constexpr const char* kExitStatus =
     "Exit status: 0 success; 1 a plugin or script error (the file is missing or no plugin, a record is refused,\n"
     "the script fails or leaves references alive or the ledger reports a fault); 2 a usage error; audit also\n"
-    "3 when it reports an error or a warning.\n";
+    "3 when it reports an error or a warning, 4 when its report is incomplete.\n";
 
 constexpr const char* kCatalogueHelp =
     "catalogue loads PLUGIN (a file name, bare, relative or absolute) as a host of version V would (default\n"
@@ -289,6 +290,15 @@ const Command* FindCommand(std::string_view name) {
 void PrintHelp(const Command& c) {
   std::cout << "\n" << c.help;
   if (c.name == "run") std::cout << qvzhost::ScriptLanguage();
+  if (c.name == "audit") {
+    std::cout << "  Rules:\n";
+    for (const qvzhost::audit::Rule& r : qvzhost::audit::kRules) {
+      const char* level = r.level == qvzhost::audit::Severity::Error     ? "error  "
+                          : r.level == qvzhost::audit::Severity::Warning ? "warning"
+                                                                         : "note   ";
+      std::cout << "    " << r.id << " " << level << " " << r.name << ": " << r.text << "\n";
+    }
+  }
 }
 
 // plugin-host help [COMMAND], plugin-host --help: the usage, what the commands do, the exit status.

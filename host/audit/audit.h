@@ -24,7 +24,7 @@ inline constexpr int kAuditIncomplete = 4;
 // What plugin-host --help says about the command.
 inline constexpr const char* kAuditHelp =
     "plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
-    "                  [--output FILE]\n"
+    "                  [--baseline REPORT] [--output FILE]\n"
     "  Reads a Xojo or Real Studio project saved in the text format (File > Save As > Xojo Project) and lists, by\n"
     "  item, each use of the plugin's classes compiled for Windows x86-64, Linux x86-64 or Linux arm64: file, line\n"
     "  and column, the line, what the use does there (from the plugin's own records and answers) and a suggestion.\n"
@@ -36,6 +36,10 @@ inline constexpr const char* kAuditHelp =
     "  --format json for tools, --format sarif (SARIF 2.1.0) for code-scanning services. --output FILE writes the\n"
     "  report to a file beside FILE and renames it to FILE when whole: a failed run leaves no report that looks\n"
     "  complete (and an earlier FILE as it was).\n"
+    "  Each finding names a rule by a stable id (below). A reviewed use is accepted by a comment on its line or\n"
+    "  on a comment line just before it: ' qvz-audit: accept QVZ203 -- reason. --baseline REPORT takes an earlier\n"
+    "  JSON or SARIF report and lists only the uses not in it (matched by item, rule, the line's text and its\n"
+    "  place among equal lines).\n"
     "  Exit status: 0 nothing to report, 3 a use raises, gives a fixed answer, does nothing or waits for an event\n"
     "  that never fires, 4 the report is incomplete (an encrypted code item), 1 bad plugin or project (nothing is\n"
     "  reported), 2 usage.\n";

@@ -85,8 +85,7 @@ Baseline Baseline::Read(const std::string& path) {
   std::vector<std::string> fingerprints;
   bool report = false;
   Collect(doc, fingerprints, report);
-  if (!report)
-    throw InputError{what + "not a report of plugin-host audit (no items, no SARIF runs)"};
+  if (!report) throw InputError{what + "not a report of plugin-host audit (no items, no SARIF runs)"};
   return Of(std::move(fingerprints));
 }
 
