@@ -158,23 +158,63 @@ class Scanner {
       }
     }
     if (!Collecting()) return;
-    if (!continuing_ && start != std::string_view::npos && OneLine(line, start)) {
+    if (!continuing_ && start != std::string_view::npos && OneLine(line, start) &&
+        (tags_.back().block >= 0 || !StartsWithWord(line.substr(start), "Inherits"))) {
       // What EndStatement does with the tokens of such a line, without them.
-      const Statement s{Statement::kText, 0, state_, number, 1};
       const int block = tags_.back().block;
       if (block >= 0)
-        code_.blocks[static_cast<size_t>(block)].statements.push_back(s);
-      else
-        code_.headerLines.push_back(s);
+        code_.blocks[static_cast<size_t>(block)].statements.push_back({Statement::kText, 0, state_, number, 1});
       body_ = Body();
       return;
     }
-    if (!continuing_) statementStart_ = static_cast<uint32_t>(code_.tokens.size());
-    continuing_ = TokenizeLine(line, number, code_.tokens);
+    if (!continuing_) {
+      statementStart_ = static_cast<uint32_t>(code_.tokens.size());
+      statementFirst_ = statementLast_ = 0;
+    }
+    // Only the tokens a statement is read for are kept: all of an #If, #ElseIf, #Else or #EndIf,
+    // the first three of a window's line ("Begin TYPE NAME"), the first two of the item's own
+    // lines ("Inherits C"), none of a block's, which stays text.
+    size_t keep = 0;
+    if (statementFirst_ == 0) {
+      const bool hash = start != std::string_view::npos && line[start] == '#';
+      keepAll_ = hash && IsIfDirective(line.substr(start));
+      keep = keepAll_ ? std::string_view::npos : std::max<size_t>(hash ? 1 : 0, Wanted());  // a directive's word
+    } else {
+      keep = keepAll_ ? std::string_view::npos
+                      : Wanted() - std::min<size_t>(Wanted(), code_.tokens.size() - statementStart_);
+    }
+    const LineRead read = ReadLineTokens(line, number, code_.tokens, keep);
+    if (read.anyToken) {
+      if (statementFirst_ == 0) statementFirst_ = number;
+      statementLast_ = number;
+    }
+    continuing_ = read.continues;
     if (!continuing_) {
       EndStatement();
       body_ = Body();
     }
+  }
+
+  // The tokens kept of a statement that is no directive, where the line is.
+  size_t Wanted() const {
+    const OpenTag& top = tags_.back();
+    if (top.block >= 0) return 0;
+    return top.Is(Role::Layout) ? 3 : 2;
+  }
+
+  // "#If", "#ElseIf", "#Else" or "#EndIf" starts `text`, any case.
+  static bool IsIfDirective(std::string_view text) {
+    if (text.empty() || text[0] != '#') return false;
+    text.remove_prefix(1);
+    for (std::string_view word : {"If", "ElseIf", "Else", "EndIf"})
+      if (StartsWithWord(text, word)) return true;
+    return false;
+  }
+
+  // `text` starts with the name `word`, any case, and no longer name.
+  static bool StartsWithWord(std::string_view text, std::string_view word) {
+    return text.size() >= word.size() && EqualsNoCase(text.substr(0, word.size()), word) &&
+           (text.size() == word.size() || !InName(static_cast<unsigned char>(text[word.size()])));
   }
 
   // Inside a method or event, from line `number` on: only lines that start with "#" (a directive
@@ -467,10 +507,10 @@ class Scanner {
 
   void EndStatement() {
     continuing_ = false;
+    if (statementFirst_ == 0) return;  // no token
     const uint32_t count = static_cast<uint32_t>(code_.tokens.size()) - statementStart_;
-    if (count == 0) return;
     std::span<const Token> t(code_.tokens.data() + statementStart_, count);
-    if (t[0].kind == Token::Kind::Directive) {
+    if (count > 0 && t[0].kind == Token::Kind::Directive) {
       const uint32_t line = t[0].line;
       singleLine_ = kNoState;
       if (Directive(t) && tags_.back().block >= 0) {
@@ -486,11 +526,12 @@ class Scanner {
       return;
     }
     // Statements keep their lines, tokenized again when the audit looks at them: a token takes
-    // more memory than the text it views. A control keeps "Begin TYPE NAME".
-    const Statement s{Statement::kText, 0, state_, t[0].line, t.back().line - t[0].line + 1};
+    // more memory than the text it views. A control keeps "Begin TYPE NAME", an "Inherits C"
+    // line its two tokens; the item's other lines declare nothing the audit reads.
     const OpenTag& top = tags_.back();
     if (top.block >= 0) {
-      code_.blocks[static_cast<size_t>(top.block)].statements.push_back(s);
+      code_.blocks[static_cast<size_t>(top.block)].statements.push_back(
+          {Statement::kText, 0, state_, statementFirst_, statementLast_ - statementFirst_ + 1});
     } else if (top.Is(Role::Layout)) {
       if (count >= 3 && IsWord(t[0], "Begin") && t[1].kind == Token::Kind::Identifier &&
           t[2].kind == Token::Kind::Identifier) {
@@ -498,8 +539,10 @@ class Scanner {
         code_.tokens.resize(statementStart_ + 3);
         return;
       }
-    } else {
-      code_.headerLines.push_back(s);
+    } else if (count >= 2 && IsWord(t[0], "Inherits")) {
+      code_.headerLines.push_back({statementStart_, 2, state_, statementFirst_, statementLast_ - statementFirst_ + 1});
+      code_.tokens.resize(statementStart_ + 2);
+      return;
     }
     code_.tokens.resize(statementStart_);
   }
@@ -510,8 +553,10 @@ class Scanner {
   std::vector<OpenTag> tags_;
   std::vector<IfFrame> ifs_;
   std::string control_;
-  uint32_t statementStart_ = 0;
-  int body_ = -1;  // see Body
+  uint32_t statementStart_ = 0;                      // its first token kept in code_.tokens
+  uint32_t statementFirst_ = 0, statementLast_ = 0;  // the lines of its first and last token; 0: none yet
+  bool keepAll_ = false;                             // it is an #If, #ElseIf, #Else or #EndIf
+  int body_ = -1;                                    // see Body
   uint32_t state_ = 0;
   static constexpr uint32_t kNoState = ~uint32_t{0};
   uint32_t singleLine_ = kNoState;  // the state of a one-line #If's statement

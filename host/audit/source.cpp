@@ -131,7 +131,13 @@ bool Ascii(const unsigned char* p, size_t n) {
 }  // namespace
 
 bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>& out) {
-  const size_t first = out.size();
+  // A long line is counted first: its tokens take 32 bytes each, twice that while a growing
+  // vector copies them.
+  if (line.size() > 65536) out.reserve(out.size() + ReadLineTokens(line, lineNumber, out, 0).tokens);
+  return ReadLineTokens(line, lineNumber, out, std::string_view::npos).continues;
+}
+
+LineRead ReadLineTokens(std::string_view line, uint32_t lineNumber, std::vector<Token>& out, size_t keep) {
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   const size_t n = line.size();
   // Columns count characters: in a line of ASCII, bytes.
@@ -144,8 +150,16 @@ bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>
     return column;
   };
   size_t i = 0;
+  size_t tokens = 0;        // read on this line
+  size_t kept = 0;          // of them appended
+  bool lastIsMark = false;  // the last token read is the word "_"
   const auto push = [&](Token::Kind kind, size_t end) {
-    out.push_back({kind, line.substr(i, end - i), lineNumber, columnAt(i)});
+    lastIsMark = kind == Token::Kind::Identifier && end - i == 1 && p[i] == '_';
+    ++tokens;
+    if (kept < keep) {
+      out.push_back({kind, line.substr(i, end - i), lineNumber, columnAt(i)});
+      ++kept;
+    }
     i = end;
   };
   while (i < n) {
@@ -194,11 +208,9 @@ bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>
       push(Token::Kind::Operator, j);
     }
   }
-  if (out.size() > first && IsWord(out.back(), "_")) {
-    out.pop_back();
-    return true;
-  }
-  return false;
+  if (!lastIsMark) return {tokens, tokens > 0, false};
+  if (kept == tokens) out.pop_back();  // the mark was kept
+  return {tokens, tokens > 1, true};
 }
 
 }  // namespace qvzhost::audit

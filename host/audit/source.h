@@ -54,6 +54,15 @@ struct Token {
 // the line ends with the continuation mark "_" (which is not appended).
 bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>& out);
 
+// The same, appending only the first `keep` tokens: the others are read, not kept, so a line
+// whose tokens are not wanted costs no memory however long it is.
+struct LineRead {
+  size_t tokens = 0;       // read, the mark included
+  bool anyToken = false;   // the line has a token besides the mark
+  bool continues = false;  // it ends with the mark "_"
+};
+LineRead ReadLineTokens(std::string_view line, uint32_t lineNumber, std::vector<Token>& out, size_t keep);
+
 // The first and last character that is no blank (space or tab), or npos.
 inline size_t FirstNonBlank(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i)
