@@ -138,6 +138,14 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
     WriteNeverBuilt(read->project, options.format, out);
     return kAuditClean;
   }
+  // A clean report of no code would pass for the audit of a project.
+  if (std::none_of(read->project.items.begin(), read->project.items.end(),
+                   [](const ProjectItem& item) { return item.code; })) {
+    err << "plugin-host: " << options.projectPath
+        << " names no code item (no class, module, window or other .xojo_code, .xojo_window, .rbbas or .rbfrm "
+           "file): nothing to audit\n";
+    return kAuditBadInput;
+  }
   const ConditionContext context{read->project.type, options.xojoVersion};
   WorkerPool pool(ThreadsFor(read->project));
   try {
