@@ -124,6 +124,7 @@ int Audit(const std::vector<std::string>& args) {
   } catch (const qvzhost::HostError& e) {
     return Fail(e.what());
   }
+  options.pluginPath = paths[0];
   options.projectPath = paths[1];
   // A report file is written beside FILE and renamed over it only when whole.
   std::unique_ptr<qvzhost::ReportFile> file;

@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <unordered_set>
 
 #include "host/audit/answer_book.h"
+#include "host/audit/audited_classes.h"
 #include "host/audit/baseline.h"
 #include "host/audit/findings_report.h"
 #include "host/audit/project.h"
@@ -128,6 +131,19 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
     std::vector<std::vector<Use>> uses;
   };
   auto read = std::make_unique<Read>();
+  const auto& classes = host.Classes();
+  const auto audited = [](const ClassInfo* c) {
+    return std::find(std::begin(kAuditedClasses), std::end(kAuditedClasses), c->name) != std::end(kAuditedClasses);
+  };
+  if (std::none_of(classes.begin(), classes.end(), audited)) {
+    err << "plugin-host: " << options.pluginPath << " is not the QVZ URL Loading plugin: it registers none of its "
+        << std::size(kAuditedClasses) << " classes (" << kAuditedClasses[0] << " ... "
+        << kAuditedClasses[std::size(kAuditedClasses) - 1] << ")"
+        << (classes.empty() ? " and no other class"
+                            : " but " + std::to_string(classes.size()) + (classes.size() == 1 ? " other" : " others"))
+        << "\n";
+    return kAuditBadInput;
+  }
   try {
     read->project = ReadProject(options.projectPath, options.root);
   } catch (const InputError& e) {

@@ -45,6 +45,7 @@ inline constexpr const char* kAuditHelp =
     "  reported), 2 usage.\n";
 
 struct AuditOptions {
+  std::string pluginPath;  // as given, for messages
   std::string projectPath;
   AuditFormat format = AuditFormat::Text;
   std::optional<std::string> root;      // --root
