@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 #include <unordered_set>
+#include <vector>
 
 #include "host/audit/file_text.h"
 #include "host/audit/source.h"
@@ -101,11 +102,41 @@ std::optional<fs::path> GitTop(fs::path dir) {
   }
 }
 
+// The real path of `p`, absolute: each symbolic link on the way replaced by where it points, a
+// link whose target is missing too (it leads there, whether the target exists or not), and ".."
+// taken after them. Empty for links that loop: where they lead cannot be told.
 fs::path RealPath(const fs::path& p) {
   std::error_code failed;
-  fs::path real = fs::weakly_canonical(fs::absolute(p, failed), failed);
-  if (failed) real = fs::absolute(p, failed).lexically_normal();
-  return real;
+  const fs::path start = fs::absolute(p, failed);
+  if (failed) return p.lexically_normal();
+  std::vector<fs::path> parts;  // still to walk, the next last
+  const fs::path relative = start.relative_path();
+  for (auto it = relative.end(); it != relative.begin();) parts.push_back(*--it);
+  fs::path at = start.root_path();
+  for (int links = 0; !parts.empty();) {
+    const fs::path part = std::move(parts.back());
+    parts.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      at = at.parent_path();
+      continue;
+    }
+    fs::path next = at / part;
+    if (!fs::is_symlink(fs::symlink_status(next, failed))) {
+      at = std::move(next);
+      continue;
+    }
+    if (++links > 40) return {};
+    const fs::path target = fs::read_symlink(next, failed);
+    if (failed) {
+      at = std::move(next);
+      continue;
+    }
+    if (target.has_root_path()) at = target.root_path();
+    const fs::path rest = target.relative_path();
+    for (auto it = rest.end(); it != rest.begin();) parts.push_back(*--it);
+  }
+  return at;
 }
 
 // The content tells the format: key=value lines, "#tag" lines, the binary and XML formats.
