@@ -1,7 +1,9 @@
 // Hostile input through the built plugin-host: files cut short, built for another machine, FIFOs,
 // folders, a sparse 5 GB item, a project of more items than the system has mappings, too few
-// threads, too little memory, output that cannot be written. Each run ends with the documented
-// exit status and one message, nothing on standard output, within a time bound; none crashes.
+// threads, too little memory, output that cannot be written, a plugin without the classes, a
+// project without code, lines of 50 MB, item paths that lead outside the root, conditions and
+// nesting far too deep. Each run ends with the documented exit status and one message, nothing on
+// standard output, within a time bound (and a memory bound where it matters); none crashes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -69,7 +72,7 @@ constexpr uid_t kLoneUser = 1999999000;
 
 // Runs plugin-host with `args`, standard input empty, under `limits`; killed after `timeout` seconds.
 HostRun RunHost(const std::vector<std::string>& args, const fs::path& work, const Limits& limits = {},
-                double timeout = 30) {
+                double timeout = 30, const fs::path& cwd = {}) {
   std::vector<std::string> command = HostCommand();
   command.insert(command.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -83,6 +86,7 @@ HostRun RunHost(const std::vector<std::string>& args, const fs::path& work, cons
     const int out = open(limits.fullOutput ? "/dev/full" : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(125);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(124);
     dup2(in, 0), dup2(out, 1), dup2(err, 2);
     signal(SIGXFSZ, SIG_IGN);  // a write past RLIMIT_FSIZE fails with EFBIG instead
     const auto limit = [](int resource, rlim_t value) {
@@ -150,6 +154,39 @@ fs::path Project(const fs::path& dir, int items, int methods = 1,
   return dir / "P.xojo_project";
 }
 
+// A project file `name` in `dir` with the item lines `items` ("Module=S;S.xojo_code;&h1;&h0;false"),
+// and `files` (path below `dir`, text).
+fs::path ProjectWith(const fs::path& dir, const std::vector<std::string>& items,
+                     const std::vector<std::pair<std::string, std::string>>& files = {},
+                     const std::string& name = "P.xojo_project") {
+  fs::create_directories(dir);
+  std::string project = "Type=Desktop\nRBProjectVersion=2023.03\n";
+  for (const std::string& line : items) project += line + "\n";
+  WriteFile(dir / name, project);
+  for (const auto& [path, text] : files) {
+    fs::create_directories((dir / path).parent_path());
+    WriteFile(dir / path, text);
+  }
+  return dir / name;
+}
+
+// A module item of one method with a use that gives a fixed answer and raises (exit 3), `before`
+// it among the module's own lines and `inBody` in the method's body.
+std::string ModuleWith(const std::string& before, const std::string& inBody = "") {
+  return "#tag Module\nProtected Module S\n" + before + "\t#tag Method, Flags = &h0\n\t\tSub Go()\n" + inBody +
+         "\t\t  NSURLCacheQVZ.sharedURLCache.removeAllCachedResponses\n\t\tEnd Sub\n\t#tag EndMethod\nEnd Module\n"
+         "#tag EndModule\n";
+}
+
+// A report whose text holds each of `parts`, nothing on standard error.
+std::function<void(const HostRun&)> ReportHolds(std::vector<std::string> parts) {
+  return [parts](const HostRun& r) {
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("audit of ", 0), 0u) << r.out.substr(0, 300);
+    for (const std::string& part : parts) EXPECT_NE(r.out.find(part), std::string::npos) << part;
+  };
+}
+
 // The plugin with the bytes at `offset` replaced.
 fs::path Patched(const fs::path& plugin, const fs::path& to, size_t offset, std::string bytes) {
   std::string text = ReadAll(plugin);
@@ -168,6 +205,7 @@ struct Case {
   double seconds = 20;  // the time bound
   // Checks of its own after the run (standard output, files left); replaces the output check.
   std::function<void(const HostRun&)> check = {};
+  fs::path cwd = {};  // where it runs; default: the test's
 };
 
 class HostileInput : public ::testing::Test {
@@ -186,7 +224,7 @@ class HostileInput : public ::testing::Test {
 
   void Expect(const Case& c) {
     SCOPED_TRACE(c.name);
-    const HostRun r = RunHost(c.args, work_, c.limits, c.seconds);
+    const HostRun r = RunHost(c.args, work_, c.limits, c.seconds, c.cwd);
     EXPECT_FALSE(r.timedOut) << "still running after " << c.seconds << " s";
     EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal << "; standard error:\n" << r.err;
     EXPECT_EQ(r.status, c.status) << r.err;
@@ -327,6 +365,190 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
                    {"audit", kPlugin, s, "--output", "/dev/null"},
                    1,
                    "cannot write /dev/null: not a regular file .*"});
+
+  // A plugin that registers none of the eleven classes: two others, or none at all.
+  for (const char* other : {QVZ_FIXTURE_PLUGIN, QVZ_NO_CLASS_PLUGIN})
+    cases.push_back({std::string("audit with ") + other,
+                     {"audit", other, s},
+                     1,
+                     ".* is not the QVZ URL Loading plugin: it registers none of its 11 classes \\(NSURLRequestQVZ "
+                     "\\.\\.\\. NSCachedURLResponseQVZ\\) (but 2 others|and no other class)",
+                     {},
+                     5});
+
+  // A project with no code item: no item at all, or pictures and notes only.
+  const std::string noCode = ".* names no code item \\(no class, module, window or other .*\\): nothing to audit";
+  cases.push_back({"a project without items", {"audit", kPlugin, ProjectWith(work_ / "noitems", {})}, 1, noCode});
+  cases.push_back({"a project of pictures",
+                   {"audit", kPlugin,
+                    ProjectWith(work_ / "pictures",
+                                {"Picture=Logo;Logo.png;&h1;&h0;false", "Picture=Missing;Missing.png;&h2;&h0;false"},
+                                {{"Logo.png", "\x89PNG"}})},
+                   1,
+                   noCode});
+
+  // Lines of 50 MB outside a method: in a note, among the module's own lines, in a window's layout,
+  // after "Inherits", in a #Pragma. Each takes time and memory in proportion, as inside a method.
+  const std::string kLong(50 << 20, '(');
+  std::string words;
+  for (size_t i = 0; words.size() < kLong.size(); ++i) words += "a.b ";
+  const Limits longLine{.addressSpace = QVZ_SANITIZED || Emulated() ? 0 : rlim_t{200} << 20};
+  const double longSeconds = QVZ_SANITIZED || Emulated() ? 120 : 10;
+  const std::string fixed = "NSURLCacheQVZ.sharedURLCache: returns Nil";
+  const std::vector<std::tuple<std::string, std::string, std::string, std::string, int>> longLines = {
+      // name, item line, item file, what the report holds, exit status
+      {"in a note", "Module=S;S.xojo_code;&h1;&h0;false",
+       ModuleWith("\t#tag Note, Name = About\n\t\t" + kLong + "\n\t#tag EndNote\n"), fixed, 3},
+      {"among the module's own lines, brackets", "Module=S;S.xojo_code;&h1;&h0;false", ModuleWith(kLong + "\n"), fixed,
+       3},
+      {"among the module's own lines, names", "Module=S;S.xojo_code;&h1;&h0;false", ModuleWith(words + "\n"), fixed, 3},
+      {"in a #Pragma", "Module=S;S.xojo_code;&h1;&h0;false", ModuleWith("", "\t\t  #Pragma " + kLong + "\n"), fixed, 3},
+      {"in a comment in a method", "Module=S;S.xojo_code;&h1;&h0;false", ModuleWith("", "\t\t  // " + kLong + "\n"),
+       fixed, 3},
+      {"in a window's layout", "Window=W;W.xojo_window;&h1;&h0;false",
+       "#tag Window\nBegin Window W\n   Title = " + kLong +
+           "\n   Begin NSURLConnectionQVZ Connection1\n   End\nEnd\n#tag EndWindow\n\n#tag WindowCode\n#tag "
+           "EndWindowCode\n",
+       "an instance of NSURLConnectionQVZ on the window", 0},
+      {"after Inherits", "Class=C;C.xojo_code;&h1;&h0;false",
+       "#tag Class\nProtected Class C\nInherits NSURLConnectionQVZ " + kLong + "\n#tag EndClass\n",
+       "subclass C of NSURLConnectionQVZ", 0},
+  };
+  for (const auto& [name, line, text, holds, status] : longLines) {
+    const std::string file = line.substr(line.find(';') + 1, line.find(';', line.find(';') + 1) - line.find(';') - 1);
+    const fs::path dir = work_ / ("long" + std::to_string(&name - &std::get<0>(longLines[0])));
+    cases.push_back({"a line of 50 MB " + name,
+                     {"audit", kPlugin, ProjectWith(dir, {line}, {{file, text}})},
+                     status,
+                     "",
+                     longLine,
+                     longSeconds,
+                     ReportHolds({holds})});
+  }
+
+  // Item paths that lead outside the root (a git work tree): "..", "\\", percent-encoded, absolute,
+  // symbolic links to a file, a folder and /dev/stdin; refused before anything of them is read,
+  // whether the file is there or not. A NUL byte in a path.
+  const fs::path out = work_ / "escape" / "out", root = work_ / "escape" / "root", app = root / "App";
+  fs::create_directories(root / ".git");
+  fs::create_directories(app);
+  fs::create_directories(out / "dir");
+  WriteFile(out / "S.xojo_code", ModuleWith(""));
+  WriteFile(out / "dir" / "S.xojo_code", ModuleWith(""));
+  fs::create_symlink("../../out/S.xojo_code", app / "link.xojo_code");
+  fs::create_symlink("../../out/dir", app / "dirlink");
+  fs::create_symlink("/dev/stdin", app / "stdin.xojo_code");
+  fs::create_symlink("../../out/None.xojo_code", app / "dangling.xojo_code");
+  fs::create_symlink("loop2.xojo_code", app / "loop1.xojo_code");
+  fs::create_symlink("loop1.xojo_code", app / "loop2.xojo_code");
+  const std::string outside = "line 3: item S names (.*), which lies outside the root " + root.string() +
+                              " \\(nothing outside it is read; --root DIR widens it\\)";
+  const std::vector<std::pair<std::string, std::string>> escapes = {
+      {"dotdot", "../../out/S.xojo_code"},
+      {"dotdotmissing", "../../out/None.xojo_code"},
+      {"backslash", "..\\..\\out\\S.xojo_code"},
+      {"percent", "%2E%2E/%2E%2E/out/S.xojo_code"},
+      {"percentslash", "..%2F..%2Fout/S.xojo_code"},
+      {"inside_then_out", "../App/../../out/S.xojo_code"},
+      {"link", "link.xojo_code"},
+      {"dirlink", "dirlink/S.xojo_code"},
+      {"stdin", "stdin.xojo_code"},
+      {"dangling", "dangling.xojo_code"},
+      {"loop", "loop1.xojo_code"},
+      {"absolute", out.string() + "/S.xojo_code"},
+      {"absolutemissing", out.string() + "/None.xojo_code"},
+  };
+  for (const auto& [name, path] : escapes) {
+    const fs::path project = ProjectWith(app, {"Module=S;" + path + ";&h1;&h0;false"}, {}, name + ".xojo_project");
+    cases.push_back({"an item " + name + " outside the root", {"audit", kPlugin, project}, 1, ".*" + outside, {}, 5});
+    // Named by its bare file name from its folder: the same answer.
+    cases.push_back({"an item " + name + " outside the root, the project by its bare name",
+                     {"audit", kPlugin, project.filename()},
+                     1,
+                     name + ".xojo_project " + outside,
+                     {},
+                     5,
+                     {},
+                     app});
+  }
+  cases.push_back(
+      {"a NUL byte in an item path",
+       {"audit", kPlugin, ProjectWith(app, {"Module=S;S%00x.xojo_code;&h1;&h0;false"}, {}, "nul.xojo_project")},
+       1,
+       ".*line 3: item S names S%00x.xojo_code, a path with a NUL byte"});
+  // An item that holds no code, outside the root: the same report whether its file is there or not.
+  WriteFile(app / "S.xojo_code", ModuleWith(""));
+  WriteFile(out / "Logo.png", "\x89PNG");
+  const fs::path probe =
+      ProjectWith(app, {"Module=S;S.xojo_code;&h1;&h0;false", "Picture=Logo;../../out/Logo.png;&h2;&h0;false"}, {},
+                  "probe.xojo_project");
+  cases.push_back({"a picture outside the root, there", {"audit", kPlugin, probe}, 3, "", {}, 5, [&](const HostRun& r) {
+                     ReportHolds({"../../out/Logo.png (Picture Logo): outside the root, not looked at"})(r);
+                     fs::remove(out / "Logo.png");
+                     const HostRun missing = RunHost({"audit", kPlugin, probe}, work_);
+                     EXPECT_EQ(missing.status, 3);
+                     EXPECT_EQ(missing.out, r.out) << "the same report whether it is there or not";
+                   }});
+  // One file named twice is read once.
+  cases.push_back(
+      {"an item line twice",
+       {"audit", kPlugin,
+        ProjectWith(work_ / "twice", {"Module=S;S.xojo_code;&h1;&h0;false", "Module=S;S.xojo_code;&h1;&h0;false"},
+                    {{"S.xojo_code", ModuleWith("")}})},
+       3,
+       "",
+       {},
+       5,
+       ReportHolds({"audit of P.xojo_project: items 1,", "\nuses found 2: reported 2,"})});
+
+  // Conditions and nesting: 200,000 "Not" (even: TargetMacOS, the use guarded; odd: compiled), 60,000
+  // brackets, #If DebugBuild nested 10,000 and 20,000 deep; each within a time and memory bound.
+  const Limits bounded{.addressSpace = QVZ_SANITIZED || Emulated() ? 0 : rlim_t{100} << 20};
+  const auto condition = [&](const std::string& name, const std::string& body) {
+    return ProjectWith(work_ / name, {"Module=S;S.xojo_code;&h1;&h0;false"}, {{"S.xojo_code", ModuleWith("", body)}});
+  };
+  std::string nots;
+  for (int i = 0; i < 200000; ++i) nots += "Not ";
+  cases.push_back({"200,000 Not",
+                   {"audit", kPlugin, condition("nots", "\t\t  #If " + nots + "TargetMacOS Then\n\t\t  #EndIf\n")},
+                   3,
+                   "",
+                   bounded,
+                   5,
+                   ReportHolds({"\nuses found 2: reported 2,"})});
+  for (const bool odd : {false, true}) {
+    // An even number of Not leaves TargetMacOS, false on the three targets: the use inside is guarded.
+    cases.push_back(
+        {std::string(odd ? "199,999" : "200,000") + " Not around a use",
+         {"audit", kPlugin,
+          condition(odd ? "nots_odd" : "nots_even", "\t\t  #If " + nots.substr(odd ? 4 : 0) +
+                                                        "TargetMacOS Then\n"
+                                                        "\t\t  NSURLCacheQVZ.sharedURLCache.removeAllCachedResponses\n"
+                                                        "\t\t  #EndIf\n")},
+         3,
+         "",
+         bounded,
+         5,
+         ReportHolds({odd ? "\nuses found 4: reported 4, guarded 0," : "\nuses found 4: reported 2, guarded 2,"})});
+  }
+  cases.push_back({"60,000 brackets",
+                   {"audit", kPlugin,
+                    condition("brackets", "\t\t  #If " + std::string(60000, '(') + "TargetWindows" +
+                                              std::string(60000, ')') + " Then\n\t\t  #EndIf\n")},
+                   1,
+                   ".*S.xojo_code line 5: the condition nests brackets deeper than 256",
+                   bounded,
+                   5});
+  for (int depth : {10000, 20000}) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) open += "\t\t  #If DebugBuild Then\n", close += "\t\t  #EndIf\n";
+    cases.push_back({std::to_string(depth) + " nested #If DebugBuild",
+                     {"audit", kPlugin, condition("nested" + std::to_string(depth), open + close)},
+                     1,
+                     ".*S.xojo_code line 517: #If blocks nest deeper than 512",
+                     bounded,
+                     5});
+  }
 
   // Resources: more items than the system has mappings (vm.max_map_count, 65,530), too few
   // threads, too little memory.
