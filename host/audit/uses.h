@@ -45,6 +45,7 @@ struct Use {
   bool accepted = false;               // by a suppression comment in the source
   std::string justification;           // the comment's reason
   Baseline baseline = Baseline::None;
+  std::string fingerprint;  // what a later --baseline matches it by
   // Whether the use counts as reported: compiled (or perhaps), not accepted, not in the baseline.
   bool Reported() const { return compiled != Compiled::Guarded && !accepted && baseline != Baseline::Unchanged; }
 };
