@@ -9,7 +9,7 @@ ItemDeclarations ReadDeclarations(const ItemCode& item) {
   ItemDeclarations d;
   d.name = item.item->name;
   d.kind = item.item->kind;
-  std::vector<Token> scratch;
+  std::vector<XojoToken> scratch;
   for (const Statement& s : item.headerLines) {
     auto t = StatementTokens(item, s, scratch);
     if (t.size() >= 2 && IsWord(t[0], "Inherits")) d.inherits.emplace_back(t[1].text);

@@ -9,7 +9,7 @@ constexpr std::string_view kModifiers[] = {"Public",   "Private", "Protected", "
 
 constexpr std::string_view kParameterWords[] = {"ByRef", "ByVal", "Optional", "ParamArray", "Assigns", "Extends"};
 
-bool IsParameterWord(const Token& t) {
+bool IsParameterWord(const XojoToken& t) {
   for (auto w : kParameterWords)
     if (IsWord(t, w)) return true;
   return false;
@@ -17,13 +17,13 @@ bool IsParameterWord(const Token& t) {
 
 }  // namespace
 
-bool IsModifier(const Token& t) {
+bool IsModifier(const XojoToken& t) {
   for (auto m : kModifiers)
     if (IsWord(t, m)) return true;
   return false;
 }
 
-size_t Matching(std::span<const Token> t, size_t open) {
+size_t Matching(std::span<const XojoToken> t, size_t open) {
   int depth = 0;
   for (size_t i = open; i < t.size(); ++i) {
     if (IsOp(t[i], "(")) ++depth;
@@ -32,8 +32,8 @@ size_t Matching(std::span<const Token> t, size_t open) {
   return t.size();
 }
 
-std::vector<std::span<const Token>> SplitCommas(std::span<const Token> t, size_t from, size_t to) {
-  std::vector<std::span<const Token>> parts;
+std::vector<std::span<const XojoToken>> SplitCommas(std::span<const XojoToken> t, size_t from, size_t to) {
+  std::vector<std::span<const XojoToken>> parts;
   int depth = 0;
   size_t start = from;
   for (size_t i = from; i < to; ++i) {
@@ -48,43 +48,43 @@ std::vector<std::span<const Token>> SplitCommas(std::span<const Token> t, size_t
   return parts;
 }
 
-size_t ArgumentCount(std::span<const Token> t, size_t open) {
+size_t ArgumentCount(std::span<const XojoToken> t, size_t open) {
   const size_t close = Matching(t, open);
   if (close == open + 2) return 0;  // "()"
   return SplitCommas(t, open + 1, close > open + 1 ? close - 1 : close).size();
 }
 
-size_t SkipAttributes(std::span<const Token> t, size_t i) {
+size_t SkipAttributes(std::span<const XojoToken> t, size_t i) {
   if (i + 1 < t.size() && IsWord(t[i], "Attributes") && IsOp(t[i + 1], "(")) return Matching(t, i + 1);
   return i;
 }
 
-size_t SkipAttributesAndModifiers(std::span<const Token> t) {
+size_t SkipAttributesAndModifiers(std::span<const XojoToken> t) {
   size_t i = SkipAttributes(t, 0);
   while (i < t.size() && IsModifier(t[i])) ++i;
   return i;
 }
 
-bool DeclaresConstructor(std::span<const Token> t) {
+bool DeclaresConstructor(std::span<const XojoToken> t) {
   const size_t i = SkipAttributesAndModifiers(t);
   return i + 1 < t.size() && (IsWord(t[i], "Sub") || IsWord(t[i], "Function")) &&
          EqualsNoCase(t[i + 1].text, "constructor");
 }
 
-std::string DeclaredName(std::span<const Token> t) {
+std::string DeclaredName(std::span<const XojoToken> t) {
   size_t i = SkipAttributesAndModifiers(t);
   std::string what = "declaration";
   if (i < t.size() && IsWord(t[i], "Declare")) what = "external method", ++i;
   if (i < t.size() && IsWord(t[i], "Delegate")) what = "delegate", ++i;
   if (i < t.size() && IsWord(t[i], "Event")) what = "event definition", ++i;
   if (i < t.size() && (IsWord(t[i], "Sub") || IsWord(t[i], "Function"))) ++i;
-  if (i < t.size() && t[i].kind == Token::Kind::Identifier) what.append(" ").append(t[i].text);
+  if (i < t.size() && t[i].kind == XojoToken::Kind::Identifier) what.append(" ").append(t[i].text);
   return what;
 }
 
-PropertyShape PropertyDeclaration(std::span<const Token> t) {
+PropertyShape PropertyDeclaration(std::span<const XojoToken> t) {
   const size_t i = SkipAttributesAndModifiers(t);
-  if (i >= t.size() || t[i].kind != Token::Kind::Identifier) return {};
+  if (i >= t.size() || t[i].kind != XojoToken::Kind::Identifier) return {};
   for (size_t k = i + 1; k + 1 < t.size(); ++k) {
     if (IsWord(t[k], "As")) {
       const size_t type = IsWord(t[k + 1], "New") ? k + 2 : k + 1;
@@ -94,10 +94,10 @@ PropertyShape PropertyDeclaration(std::span<const Token> t) {
   return {t[i].text, {}};
 }
 
-std::optional<DeclaratorShape> ReadDeclarator(std::span<const Token> p) {
+std::optional<DeclaratorShape> ReadDeclarator(std::span<const XojoToken> p) {
   size_t k = 0;
   while (k < p.size() && IsParameterWord(p[k])) ++k;
-  if (k >= p.size() || p[k].kind != Token::Kind::Identifier) return std::nullopt;
+  if (k >= p.size() || p[k].kind != XojoToken::Kind::Identifier) return std::nullopt;
   for (size_t a = k + 1; a + 1 < p.size(); ++a) {
     if (!IsWord(p[a], "As")) continue;
     const bool isNew = IsWord(p[a + 1], "New");
@@ -108,7 +108,7 @@ std::optional<DeclaratorShape> ReadDeclarator(std::span<const Token> p) {
   return std::nullopt;
 }
 
-HeaderShape ReadHeader(std::span<const Token> t) {
+HeaderShape ReadHeader(std::span<const XojoToken> t) {
   HeaderShape h;
   const size_t i = SkipAttributesAndModifiers(t);
   if (i >= t.size()) return h;

@@ -11,40 +11,40 @@
 #include <string_view>
 #include <vector>
 
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 
 // Public, Private, Protected, Global, Shared, Override, Virtual, Final, Dynamic.
-bool IsModifier(const Token& t);
+bool IsModifier(const XojoToken& t);
 
 // Index just past the bracket matching the one at `open`, or the end.
-size_t Matching(std::span<const Token> t, size_t open);
+size_t Matching(std::span<const XojoToken> t, size_t open);
 
 // Top-level pieces of t[from, to) between commas.
-std::vector<std::span<const Token>> SplitCommas(std::span<const Token> t, size_t from, size_t to);
+std::vector<std::span<const XojoToken>> SplitCommas(std::span<const XojoToken> t, size_t from, size_t to);
 
 // The number of arguments in the brackets opening at `open`.
-size_t ArgumentCount(std::span<const Token> t, size_t open);
+size_t ArgumentCount(std::span<const XojoToken> t, size_t open);
 
 // Past "Attributes( ... )" at `i`, or `i`.
-size_t SkipAttributes(std::span<const Token> t, size_t i);
+size_t SkipAttributes(std::span<const XojoToken> t, size_t i);
 
 // Past the attributes and modifiers a declaration starts with.
-size_t SkipAttributesAndModifiers(std::span<const Token> t);
+size_t SkipAttributesAndModifiers(std::span<const XojoToken> t);
 
 // Whether a method header (its tokens) declares a Constructor.
-bool DeclaresConstructor(std::span<const Token> t);
+bool DeclaresConstructor(std::span<const XojoToken> t);
 
 // "external method NAME", "delegate NAME" or "event definition NAME" for a declaration line.
-std::string DeclaredName(std::span<const Token> t);
+std::string DeclaredName(std::span<const XojoToken> t);
 
 // "name As [New] Type = default" of a property block: the name (empty when there is none) and the
 // type's name as spelled (empty when no type follows "As").
 struct PropertyShape {
   std::string_view name, type;
 };
-PropertyShape PropertyDeclaration(std::span<const Token> t);
+PropertyShape PropertyDeclaration(std::span<const XojoToken> t);
 
 // "[ByRef] name [()] As [New] Type [= value]", a parameter or one part of a Dim: the name's and
 // the type's indices into `p`, and whether "New" comes between. Nothing when there is no name
@@ -53,7 +53,7 @@ struct DeclaratorShape {
   size_t name = 0, type = 0;
   bool isNew = false;
 };
-std::optional<DeclaratorShape> ReadDeclarator(std::span<const Token> p);
+std::optional<DeclaratorShape> ReadDeclarator(std::span<const XojoToken> p);
 
 // The first line of a method, event handler, getter or setter: "[modifiers] Sub NAME(PARAMETERS) As R".
 // Header: `keyword` indexes Sub, Function, Get or Set; `parameters` are the top-level pieces
@@ -64,10 +64,10 @@ struct HeaderShape {
   enum class Kind : uint8_t { Nothing, Statement, Header };
   Kind kind = Kind::Nothing;
   size_t keyword = 0;
-  std::vector<std::span<const Token>> parameters;
+  std::vector<std::span<const XojoToken>> parameters;
   size_t close = 0;
 };
-HeaderShape ReadHeader(std::span<const Token> t);
+HeaderShape ReadHeader(std::span<const XojoToken> t);
 
 // Whether a line is blank or a directive ("#If", "#Pragma").
 bool DirectiveOrBlank(std::string_view line);

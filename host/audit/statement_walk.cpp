@@ -4,7 +4,7 @@
 
 namespace qvzhost::audit {
 
-std::span<const Token> StatementTokens(const ItemCode& item, const Statement& s, std::vector<Token>& scratch) {
+std::span<const XojoToken> StatementTokens(const ItemCode& item, const Statement& s, std::vector<XojoToken>& scratch) {
   if (!s.Text()) return {item.tokens.data() + s.first, s.count};
   scratch.clear();
   for (uint32_t i = 0; i < s.lines; ++i) TokenizeLine(item.Line(s.line + i), s.line + i, scratch);
@@ -16,7 +16,7 @@ namespace {
 constexpr size_t kNone = StatementReader::kNone;
 
 // Whether a line goes on in the next; only a line ending in "_" is tokenized to tell.
-bool Continues(std::string_view line, uint32_t number, std::vector<Token>& scratch) {
+bool Continues(std::string_view line, uint32_t number, std::vector<XojoToken>& scratch) {
   if (!EndsInMark(line)) return false;
   scratch.clear();
   return TokenizeLine(line, number, scratch);
@@ -24,10 +24,10 @@ bool Continues(std::string_view line, uint32_t number, std::vector<Token>& scrat
 
 // "#If COND Then STATEMENT": the statement, under the state the scanner gave that line.
 void OneLineIf(const ItemCode& item, const Block& b, uint32_t line, StatementReader& reader,
-               std::vector<Token>& tokens) {
+               std::vector<XojoToken>& tokens) {
   tokens.clear();
   TokenizeLine(item.Line(line), line, tokens);
-  if (tokens.empty() || tokens[0].kind != Token::Kind::Directive || !EqualsNoCase(tokens[0].text, "#If")) return;
+  if (tokens.empty() || tokens[0].kind != XojoToken::Kind::Directive || !EqualsNoCase(tokens[0].text, "#If")) return;
   size_t then = 1;
   while (then < tokens.size() && !IsWord(tokens[then], "Then")) ++then;
   if (then + 1 >= tokens.size()) return;
@@ -35,7 +35,7 @@ void OneLineIf(const ItemCode& item, const Block& b, uint32_t line, StatementRea
   for (const Block::StateFrom& f : b.states)
     if (f.line <= line) state = f.state;
   const Statement s{Statement::kText, 0, state, line, 1};
-  reader.Read(s, std::span<const Token>(tokens).subspan(then + 1));
+  reader.Read(s, std::span<const XojoToken>(tokens).subspan(then + 1));
 }
 
 // The body lines of a block, continuation lines joined, each under its #If state.
@@ -44,7 +44,7 @@ void OneLineIf(const ItemCode& item, const Block& b, uint32_t line, StatementRea
 // place where one may (NextDot, NextAsOrNew) is searched in the text, and only the statement
 // around it is read. Statements before it hold none, with the names known now; only a statement
 // read adds names.
-void WalkBody(const ItemCode& item, const Block& b, StatementReader& reader, std::vector<Token>& scratch) {
+void WalkBody(const ItemCode& item, const Block& b, StatementReader& reader, std::vector<XojoToken>& scratch) {
   if (b.bodyFirst == 0) return;
   const std::string_view text = item.text;
   const auto offset = [&](std::string_view line) { return static_cast<size_t>(line.data() - text.data()); };
@@ -82,7 +82,7 @@ void WalkBody(const ItemCode& item, const Block& b, StatementReader& reader, std
       continue;
     }
     // Its lines are tokenized as they are joined: a line ending in "_" goes on in the next.
-    std::vector<Token>& tokens = scratch;
+    std::vector<XojoToken>& tokens = scratch;
     tokens.clear();
     uint32_t last = first;
     for (;; ++last) {
@@ -99,10 +99,10 @@ void WalkBody(const ItemCode& item, const Block& b, StatementReader& reader, std
 
 }  // namespace
 
-void WalkCode(const ItemCode& item, const Block& b, StatementReader& reader, std::vector<Token>& scratch) {
+void WalkCode(const ItemCode& item, const Block& b, StatementReader& reader, std::vector<XojoToken>& scratch) {
   if (b.statements.empty()) return;
   const Statement& first = b.statements[0];
-  std::span<const Token> t = StatementTokens(item, first, scratch);
+  std::span<const XojoToken> t = StatementTokens(item, first, scratch);
   const HeaderShape shape = ReadHeader(t);
   if (shape.kind == HeaderShape::Kind::Header) {
     reader.Header(first, t, shape);

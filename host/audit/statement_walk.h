@@ -15,7 +15,7 @@ namespace qvzhost::audit {
 
 // The tokens of a statement; those of a text statement are put in `scratch` and stay valid until
 // it is used again.
-std::span<const Token> StatementTokens(const ItemCode& item, const Statement& s, std::vector<Token>& scratch);
+std::span<const XojoToken> StatementTokens(const ItemCode& item, const Statement& s, std::vector<XojoToken>& scratch);
 
 // What reads the statements a walk gives it.
 class StatementReader {
@@ -31,9 +31,9 @@ class StatementReader {
   virtual uint64_t NamesKnown() const = 0;
 
   // A method or event handler's first line, its shape read.
-  virtual void Header(const Statement& s, std::span<const Token> t, const HeaderShape& shape) = 0;
+  virtual void Header(const Statement& s, std::span<const XojoToken> t, const HeaderShape& shape) = 0;
   // Any other statement, its tokens `t` (valid for the call).
-  virtual void Read(const Statement& s, std::span<const Token> t) = 0;
+  virtual void Read(const Statement& s, std::span<const XojoToken> t) = 0;
 
  protected:
   ~StatementReader() = default;
@@ -42,6 +42,6 @@ class StatementReader {
 // Gives `reader` the statements of a code block `b` of `item` in order: the first line (to
 // Header when it is one, else to Read), the other statements, then the body's statements that
 // may hold something, "#If COND Then STATEMENT" lines included. `scratch` holds the tokens.
-void WalkCode(const ItemCode& item, const Block& b, StatementReader& reader, std::vector<Token>& scratch);
+void WalkCode(const ItemCode& item, const Block& b, StatementReader& reader, std::vector<XojoToken>& scratch);
 
 }  // namespace qvzhost::audit

@@ -43,7 +43,7 @@ class ItemFinder final : public StatementReader {
   }
 
  private:
-  std::span<const Token> Tokens(const Statement& s) { return StatementTokens(item_, s, scratch_); }
+  std::span<const XojoToken> Tokens(const Statement& s) { return StatementTokens(item_, s, scratch_); }
 
   // Where a body statement can hold a use at all, from its text: a "." after a name the scope
   // knows (a variable, property or parameter of these types, a class, Me, Self, Super, a module),
@@ -72,7 +72,7 @@ class ItemFinder final : public StatementReader {
   }
 
   // A property declaration's name and its type, when that is one of the classes.
-  std::pair<std::string, const ClassInfo*> Property(std::span<const Token> t) const {
+  std::pair<std::string, const ClassInfo*> Property(std::span<const XojoToken> t) const {
     const PropertyShape p = PropertyDeclaration(t);
     return {std::string(p.name), p.type.empty() ? nullptr : tables_.TypeNamed(p.type)};
   }
@@ -109,7 +109,7 @@ class ItemFinder final : public StatementReader {
     }
     NameMap<const ClassInfo*> controls;
     for (const Control& c : item.controls) {
-      const Token& type = item.tokens[c.typeToken];
+      const XojoToken& type = item.tokens[c.typeToken];
       if (const ClassInfo* cls = tables_.TypeNamed(type.text)) {
         controls.emplace(std::string(item.tokens[c.typeToken + 1].text), cls);
         Statement s{c.typeToken - 1, 3, 0};
@@ -134,10 +134,10 @@ class ItemFinder final : public StatementReader {
   }
 
   // The first line of a method or event handler: its parameters, and the event it handles.
-  void Header(const Statement& s, std::span<const Token> t, const HeaderShape& shape) override {
+  void Header(const Statement& s, std::span<const XojoToken> t, const HeaderShape& shape) override {
     const size_t i = shape.keyword;
     if (block_->kind == Block::Kind::Event && i + 1 < t.size() && scope_.self != nullptr) {
-      const Token& name = t[i + 1];
+      const XojoToken& name = t[i + 1];
       for (const ClassInfo* c = scope_.self; c != nullptr; c = c->superclass) {
         for (const EventInfo& e : c->events) {
           if (!EqualsNoCase(e.declaration.name, name.text)) continue;
@@ -156,10 +156,10 @@ class ItemFinder final : public StatementReader {
   }
 
   // A parameter or a part of a Dim: binds the name; `parameter` marks a parameter.
-  void Declarators(const Statement& s, std::span<const Token> p, bool parameter) {
+  void Declarators(const Statement& s, std::span<const XojoToken> p, bool parameter) {
     const std::optional<DeclaratorShape> d = ReadDeclarator(p);
     if (!d) return;
-    const Token& name = p[d->name];
+    const XojoToken& name = p[d->name];
     const ClassInfo* cls = tables_.TypeNamed(p[d->type].text);
     if (cls == nullptr) return;
     scope_.locals[std::string(name.text)] = cls;
@@ -173,7 +173,7 @@ class ItemFinder final : public StatementReader {
   }
 
   // Types named after "As" in a declaration line (its tokens `t`) from `from` on.
-  void DeclarationUses(const Statement& s, std::span<const Token> t, const std::string& what, size_t from = 0) {
+  void DeclarationUses(const Statement& s, std::span<const XojoToken> t, const std::string& what, size_t from = 0) {
     for (size_t k = from; k + 1 < t.size(); ++k) {
       if (!IsWord(t[k], "As") || IsWord(t[k + 1], "New")) continue;
       if (const ClassInfo* cls = tables_.TypeNamed(t[k + 1].text)) {
@@ -184,22 +184,22 @@ class ItemFinder final : public StatementReader {
   }
 
   // A statement of code, its tokens `t`.
-  void Read(const Statement& s, std::span<const Token> t) override {
+  void Read(const Statement& s, std::span<const XojoToken> t) override {
     if (t.empty()) return;
     size_t i = 0;
     if (IsWord(t[0], "Dim") || IsWord(t[0], "Var") || IsWord(t[0], "Static")) {
       // "Dim a, b As C, d As New C(x)": names wait for their "As".
-      std::vector<std::span<const Token>> pending;
+      std::vector<std::span<const XojoToken>> pending;
       for (auto part : SplitCommas(t, 1, t.size())) {
         bool hasAs = false;
-        for (const Token& x : part) hasAs = hasAs || IsWord(x, "As");
+        for (const XojoToken& x : part) hasAs = hasAs || IsWord(x, "As");
         if (!hasAs) {
           pending.push_back(part);
           continue;
         }
         Declarators(s, part, false);
         for (auto n : pending) {
-          if (n.empty() || n[0].kind != Token::Kind::Identifier) continue;
+          if (n.empty() || n[0].kind != XojoToken::Kind::Identifier) continue;
           for (size_t a = 0; a + 1 < part.size(); ++a) {
             if (IsWord(part[a], "As") && !IsWord(part[a + 1], "New"))
               if (const ClassInfo* c = tables_.TypeNamed(part[a + 1].text)) {
@@ -214,8 +214,8 @@ class ItemFinder final : public StatementReader {
     }
     const bool handler = IsWord(t[0], "AddHandler") || IsWord(t[0], "RemoveHandler");
     for (; i < t.size(); ++i) {
-      const Token& x = t[i];
-      if (x.kind != Token::Kind::Identifier) continue;
+      const XojoToken& x = t[i];
+      if (x.kind != XojoToken::Kind::Identifier) continue;
       if (IsWord(x, "New") && i + 1 < t.size()) {
         New(s, t, i + 1);
         ++i;
@@ -227,8 +227,8 @@ class ItemFinder final : public StatementReader {
     }
   }
 
-  void New(const Statement& s, std::span<const Token> t, size_t at) {
-    const Token& type = t[at];
+  void New(const Statement& s, std::span<const XojoToken> t, size_t at) {
+    const XojoToken& type = t[at];
     if (at + 1 < t.size() && IsOp(t[at + 1], ".")) return;
     const ClassInfo* cls = tables_.TypeNamed(type.text);
     if (cls == nullptr) return;
@@ -238,7 +238,7 @@ class ItemFinder final : public StatementReader {
     Constructors(s, type, *cls, n, project ? " inherited by " + std::string(type.text) : "");
   }
 
-  void Constructors(const Statement& s, const Token& at, const ClassInfo& cls, size_t n, const std::string& shown) {
+  void Constructors(const Statement& s, const XojoToken& at, const ClassInfo& cls, size_t n, const std::string& shown) {
     std::vector<const MethodInfo*> fit, all;
     for (const MethodInfo& m : cls.methods) {
       if (!m.IsConstructor()) continue;
@@ -289,8 +289,8 @@ class ItemFinder final : public StatementReader {
   static Finding MemberFinding(const std::vector<Effect>& effects) { return {RuleFor(effects), Words(effects)}; }
 
   // "head.member..." where the head is a known name, a registered class or a project subclass.
-  void Chain(const Statement& s, std::span<const Token> t, size_t head, bool handler) {
-    const Token& h = t[head];
+  void Chain(const Statement& s, std::span<const XojoToken> t, size_t head, bool handler) {
+    const XojoToken& h = t[head];
     const ClassInfo* cls = nullptr;
     bool shared = false;
     size_t member = head + 2;
@@ -313,7 +313,7 @@ class ItemFinder final : public StatementReader {
     }
     if (cls == nullptr || member >= t.size()) return;
     std::string nilSource;
-    for (; member < t.size() && t[member].kind == Token::Kind::Identifier; member += 2) {
+    for (; member < t.size() && t[member].kind == XojoToken::Kind::Identifier; member += 2) {
       const ClassInfo* next = Member(s, t, member, *cls, shared, handler, nilSource);
       if (next == nullptr || member + 2 >= t.size() || !IsOp(t[member + 1], ".")) return;
       cls = next;
@@ -323,9 +323,9 @@ class ItemFinder final : public StatementReader {
 
   // One member use; gives the class of its result when the result is an object of these classes,
   // with `nilSource` saying which member gave nil.
-  const ClassInfo* Member(const Statement& s, std::span<const Token> t, size_t at, const ClassInfo& cls, bool shared,
-                          bool handler, std::string& nilSource) {
-    const Token& name = t[at];
+  const ClassInfo* Member(const Statement& s, std::span<const XojoToken> t, size_t at, const ClassInfo& cls,
+                          bool shared, bool handler, std::string& nilSource) {
+    const XojoToken& name = t[at];
     const bool call = at + 1 < t.size() && IsOp(t[at + 1], "(");
     const bool statementStart = at == 2;
     const bool assigned = statementStart && at + 1 < t.size() && IsOp(t[at + 1], "=");
@@ -411,7 +411,7 @@ class ItemFinder final : public StatementReader {
     return next;
   }
 
-  void Add(Use::Kind kind, const Statement& s, const Token& at, const ClassInfo* cls, std::string subject,
+  void Add(Use::Kind kind, const Statement& s, const XojoToken& at, const ClassInfo* cls, std::string subject,
            Finding finding) {
     const ItemCode& item = item_;
     const CompileState& state = item.states[s.state];
@@ -452,7 +452,7 @@ class ItemFinder final : public StatementReader {
   Scope scope_;
   const Block* block_ = nullptr;
   std::vector<Use> uses_;
-  std::vector<Token> scratch_;
+  std::vector<XojoToken> scratch_;
 };
 
 }  // namespace
