@@ -262,9 +262,15 @@ ordered_json NotesJson(const std::vector<ItemNote>& notes, const char* key) {
 // A value as ordered_json::dump(2) writes it at a depth of `indent` spaces.
 void Put(std::string& out, const ordered_json& value, size_t indent) {
   const std::string s = value.dump(2, ' ', false, ordered_json::error_handler_t::replace);
-  for (char c : s) {
-    out += c;
-    if (c == '\n') out.append(indent, ' ');
+  const std::string_view text = s;
+  for (size_t at = 0; at < text.size();) {
+    const size_t nl = text.find('\n', at);
+    if (nl == std::string_view::npos) {
+      out.append(text.substr(at));
+      break;
+    }
+    out.append(text.substr(at, nl + 1 - at)).append(indent, ' ');
+    at = nl + 1;
   }
 }
 
