@@ -579,7 +579,13 @@ void WriteNeverBuilt(const Project& project, AuditFormat format, std::ostream& o
       const ordered_json doc = {{"project", FileName(project.path)},
                                 {"type", project.typeValue},
                                 {"neverBuilt", why},
-                                {"items", ordered_json::array()}};
+                                {"items", ordered_json::array()},
+                                {"summary", SummaryJson(Summary{}, false)},
+                                {"incomplete", false},
+                                {"unreadableItems", ordered_json::array()},
+                                {"missingItems", ordered_json::array()},
+                                {"caseIgnoredItems", ordered_json::array()},
+                                {"unknownTags", ordered_json::array()}};
       out << doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
       return;
     }
