@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/audit/audit.h"
+#include "host/audit/rules.h"
 #include "host/host.h"
 #include "host/report.h"
 #include "host/script.h"
@@ -19,12 +20,13 @@ constexpr const char* kUsage =
     "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
     "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
     "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
+    "                              [--baseline REPORT]\n"
     "       plugin-host help [COMMAND]   (or --help)\n";
 
 constexpr const char* kExitStatus =
     "Exit status: 0 success; 1 a plugin or script error (the file is missing or no plugin, a record is refused,\n"
     "the script fails or leaves references alive or the ledger reports a fault); 2 a usage error; audit also\n"
-    "3 when it reports an error or a warning.\n";
+    "3 when it reports an error or a warning, 4 when its report is incomplete.\n";
 
 constexpr const char* kCatalogueHelp =
     "catalogue loads PLUGIN (a file name, bare, relative or absolute) as a host of version V would (default\n"
@@ -53,7 +55,7 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
-// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--root DIR] [--xojo-version V]
+// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--root DIR] [--xojo-version V] [--baseline REPORT]
 int Audit(const std::vector<std::string>& args) {
   namespace audit = qvzhost::audit;
   audit::AuditOptions options;
@@ -73,6 +75,9 @@ int Audit(const std::vector<std::string>& args) {
     } else if (args[i] == "--root") {
       if (!hasValue || args[i + 1].empty()) return Fail("--root needs a folder", 2);
       options.root = args[++i];
+    } else if (args[i] == "--baseline") {
+      if (!hasValue || args[i + 1].empty()) return Fail("--baseline needs a report file (JSON or SARIF)", 2);
+      options.baseline = args[++i];
     } else if (args[i] == "--xojo-version") {
       options.xojoVersion = hasValue ? audit::ParseXojoVersion(args[++i]) : std::nullopt;
       if (!options.xojoVersion) return Fail("--xojo-version takes a version such as 2023.03 or 2023r3", 2);
@@ -247,6 +252,15 @@ const Command* FindCommand(std::string_view name) {
 void PrintHelp(const Command& c) {
   std::cout << "\n" << c.help;
   if (c.name == "run") std::cout << qvzhost::ScriptLanguage();
+  if (c.name == "audit") {
+    std::cout << "  Rules:\n";
+    for (const qvzhost::audit::Rule& r : qvzhost::audit::kRules) {
+      const char* level = r.level == qvzhost::audit::Severity::Error     ? "error  "
+                          : r.level == qvzhost::audit::Severity::Warning ? "warning"
+                                                                         : "note   ";
+      std::cout << "    " << r.id << " " << level << " " << r.name << ": " << r.text << "\n";
+    }
+  }
 }
 
 // plugin-host help [COMMAND], plugin-host --help: the usage, what the commands do, the exit status.

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "host/audit/answer_book.h"
+#include "host/audit/baseline.h"
 #include "host/audit/findings_report.h"
 #include "host/audit/project.h"
 #include "host/audit/scanner.h"
@@ -147,22 +148,30 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
     err << "plugin-host: " << e.message << "\n";
     return kAuditBadInput;
   }
+  std::optional<Baseline> baseline;
+  if (options.baseline) {
+    try {
+      baseline = Baseline::Read(*options.baseline);
+    } catch (const InputError& e) {
+      err << "plugin-host: " << e.message << "\n";
+      return kAuditBadInput;
+    }
+  }
   AnswerBook answers(host);
   read->uses = FindUses(host, answers, read->items, read->declarations, pool);
-  for (size_t i = 0; i < read->items.size(); ++i) ApplySuppressions(read->items[i], read->uses[i]);
-  const AuditData data{read->project, read->items, read->uses, host.Classes().size(), read->notes};
-  switch (options.format) {
-    case AuditFormat::Text:
-      WriteText(data, out);
-      break;
-    case AuditFormat::Json:
-      WriteJson(data, out);
-      break;
-    case AuditFormat::Sarif:
-      WriteSarif(data, out);
-      break;
+  const ReportHead head{read->project, read->items.size(), host.Classes().size(), read->notes, baseline.has_value()};
+  const std::unique_ptr<Report> report = StartReport(options.format, head, out);
+  Summary summary;
+  for (size_t i = 0; i < read->items.size(); ++i) {
+    std::vector<Use>& uses = read->uses[i];
+    ApplySuppressions(read->items[i], uses);
+    SetFingerprints(read->items[i], uses);
+    if (baseline) baseline->Apply(uses);
+    for (const Use& u : uses) summary.Add(u);
+    report->Item(read->items[i], uses);
   }
-  int status = Summarize(read->uses).Findings() ? kAuditFindings : kAuditClean;
+  report->End(summary);
+  int status = summary.Findings() ? kAuditFindings : kAuditClean;
   if (read->notes.Incomplete()) status = kAuditIncomplete;
   if (memory == AuditMemory::KeepUntilExit) {
     static Read* kept = nullptr;  // still reachable, never freed

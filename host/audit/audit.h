@@ -24,6 +24,7 @@ inline constexpr int kAuditIncomplete = 4;
 // What plugin-host --help says about the command.
 inline constexpr const char* kAuditHelp =
     "plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
+    "                 [--baseline REPORT]\n"
     "  Reads a Xojo or Real Studio project saved in the text format (File > Save As > Xojo Project) and lists, by\n"
     "  item, each use of the plugin's classes compiled for Windows x86-64, Linux x86-64 or Linux arm64: file, line\n"
     "  and column, the line, what the use does there (from the plugin's own records and answers) and a suggestion.\n"
@@ -33,6 +34,10 @@ inline constexpr const char* kAuditHelp =
     "  Type; an iOS or Android project is never built for these targets. Nothing outside the root is read: by\n"
     "  default the git work tree that holds the project, else the project's folder; --root DIR sets it.\n"
     "  --format json for tools, --format sarif (SARIF 2.1.0) for code-scanning services.\n"
+    "  Each finding names a rule by a stable id (below). A reviewed use is accepted by a comment on its line or\n"
+    "  on a comment line just before it: ' qvz-audit: accept QVZ203 -- reason. --baseline REPORT takes an earlier\n"
+    "  JSON or SARIF report and lists only the uses not in it (matched by item, rule, the line's text and its\n"
+    "  place among equal lines).\n"
     "  Exit status: 0 nothing to report, 3 a use raises, gives a fixed answer, does nothing or waits for an event\n"
     "  that never fires, 4 the report is incomplete (an encrypted code item), 1 bad plugin or project (nothing is\n"
     "  reported), 2 usage.\n";
@@ -40,8 +45,9 @@ inline constexpr const char* kAuditHelp =
 struct AuditOptions {
   std::string projectPath;
   AuditFormat format = AuditFormat::Text;
-  std::optional<std::string> root;    // --root
-  std::optional<double> xojoVersion;  // --xojo-version
+  std::optional<std::string> root;      // --root
+  std::optional<double> xojoVersion;    // --xojo-version
+  std::optional<std::string> baseline;  // --baseline: an earlier JSON or SARIF report
 };
 
 // Reads the whole project first: on bad input it writes one message to `err`, nothing to `out`,

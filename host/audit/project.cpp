@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "host/audit/file_text.h"
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 

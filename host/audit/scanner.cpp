@@ -222,7 +222,7 @@ class Scanner {
     if (top.Is(Role::Layout)) return false;
     if (!IsAsciiLetter(line[start])) return false;
     size_t end = start + 1;
-    while (end < line.size() && line[end] != '_' && InName(static_cast<unsigned char>(line[end]))) ++end;
+    while (end < line.size() && line[end] != '_' && InXojoName(static_cast<unsigned char>(line[end]))) ++end;
     if (end < line.size() && line[end] == '_') return false;
     if (end - start == 3 && EqualsNoCase(line.substr(start, 3), "rem")) return false;
     return std::memchr(line.data() + end, '_', line.size() - end) == nullptr;
@@ -260,13 +260,13 @@ class Scanner {
       at = rest.find_first_of("cC", at);
       if (at == std::string_view::npos) return false;
       if (rest.size() - at >= kWord.size() && EqualsNoCase(rest.substr(at, kWord.size()), kWord) &&
-          (at == 0 || !InName(static_cast<unsigned char>(rest[at - 1]))))
+          (at == 0 || !InXojoName(static_cast<unsigned char>(rest[at - 1]))))
         break;
     }
     rest.remove_prefix(at + kWord.size());
     const size_t eq = rest.find_first_not_of(" \t");
     if (eq == std::string_view::npos || rest[eq] != '=') return false;
-    std::vector<Token> tokens;
+    std::vector<XojoToken> tokens;
     TokenizeLine(rest.substr(eq + 1), line, tokens);
     size_t end = 0;
     for (size_t depth = 0; end < tokens.size(); ++end) {
@@ -274,7 +274,7 @@ class Scanner {
       if (IsOp(tokens[end], ")") && depth > 0) --depth;
       if (depth == 0 && IsOp(tokens[end], ",")) break;
     }
-    const std::span<const Token> condition(tokens.data(), end);
+    const std::span<const XojoToken> condition(tokens.data(), end);
     const Targets c = Evaluate(condition, line);
     if (c.Any(Tri::Unknown) && !(flags == kNowhere)) {
       code_.conditions.push_back({"CompatibilityFlags = " + ConditionText(condition), undecided});
@@ -377,13 +377,13 @@ class Scanner {
     if (ifs_.empty()) state_ = State(Flags());
   }
 
-  std::string ConditionText(std::span<const Token> c) const {
+  std::string ConditionText(std::span<const XojoToken> c) const {
     if (c.empty()) return {};
-    const Token& a = c.front();
-    const Token& b = c.back();
+    const XojoToken& a = c.front();
+    const XojoToken& b = c.back();
     if (a.line == b.line) return std::string(a.text.data(), b.text.data() + b.text.size());
     std::string s;
-    for (const Token& t : c) {
+    for (const XojoToken& t : c) {
       if (!s.empty()) s += ' ';
       s.append(t.text);
     }
@@ -405,14 +405,14 @@ class Scanner {
     return static_cast<uint32_t>(code_.states.size() - 1);
   }
 
-  Targets Evaluate(std::span<const Token> condition, uint32_t line) {
+  Targets Evaluate(std::span<const XojoToken> condition, uint32_t line) {
     bool tooDeep = false;
     const Targets t = EvaluateCondition(condition, context_, &tooDeep);
     if (tooDeep) throw Error(line, "the condition nests brackets deeper than " + std::to_string(kMaxConditionDepth));
     return t;
   }
 
-  void Branch(IfFrame& f, std::span<const Token> condition, bool isElse, uint32_t line) {
+  void Branch(IfFrame& f, std::span<const XojoToken> condition, bool isElse, uint32_t line) {
     Targets c = kEverywhere;
     if (!isElse) {
       c = Evaluate(condition, line);
@@ -428,8 +428,8 @@ class Scanner {
   }
 
   // Handles #If, #ElseIf, #Else and #EndIf; true when the statement was one.
-  bool Directive(std::span<const Token> t) {
-    const Token& d = t[0];
+  bool Directive(std::span<const XojoToken> t) {
+    const XojoToken& d = t[0];
     auto condition = [&](size_t from) {
       size_t end = t.size();
       if (end > from && IsWord(t[end - 1], "Then")) --end;
@@ -469,8 +469,8 @@ class Scanner {
     continuing_ = false;
     const uint32_t count = static_cast<uint32_t>(code_.tokens.size()) - statementStart_;
     if (count == 0) return;
-    std::span<const Token> t(code_.tokens.data() + statementStart_, count);
-    if (t[0].kind == Token::Kind::Directive) {
+    std::span<const XojoToken> t(code_.tokens.data() + statementStart_, count);
+    if (t[0].kind == XojoToken::Kind::Directive) {
       const uint32_t line = t[0].line;
       singleLine_ = kNoState;
       if (Directive(t) && tags_.back().block >= 0) {
@@ -492,8 +492,8 @@ class Scanner {
     if (top.block >= 0) {
       code_.blocks[static_cast<size_t>(top.block)].statements.push_back(s);
     } else if (top.Is(Role::Layout)) {
-      if (count >= 3 && IsWord(t[0], "Begin") && t[1].kind == Token::Kind::Identifier &&
-          t[2].kind == Token::Kind::Identifier) {
+      if (count >= 3 && IsWord(t[0], "Begin") && t[1].kind == XojoToken::Kind::Identifier &&
+          t[2].kind == XojoToken::Kind::Identifier) {
         code_.controls.push_back({statementStart_ + 1});
         code_.tokens.resize(statementStart_ + 3);
         return;

@@ -10,7 +10,7 @@
 #include "host/audit/condition.h"
 #include "host/audit/file_text.h"
 #include "host/audit/project.h"
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 
@@ -62,7 +62,7 @@ struct ItemCode {
   std::shared_ptr<const FileText> file;  // the text lines and tokens view
   std::string_view text;
   std::vector<uint32_t> lineStarts;            // see LineAt
-  std::vector<Token> tokens;                   // of the controls
+  std::vector<XojoToken> tokens;               // of the controls
   std::vector<CompileState> states;            // [0]: compiled everywhere
   std::vector<UndecidedCondition> conditions;  // [0]: none
   std::vector<std::string> unknownTags;        // tag kinds the audit reads as text, each once

@@ -21,8 +21,8 @@ size_t CommentStart(std::string_view line) {
     if (c == '\'') return i;
     if (c == '/' && i + 1 < line.size() && line[i + 1] == '/') return i;
     if ((c == 'r' || c == 'R') && i + 3 <= line.size() && EqualsNoCase(line.substr(i, 3), "rem") &&
-        (i == 0 || !InName(static_cast<unsigned char>(line[i - 1]))) &&
-        (i + 3 == line.size() || !InName(static_cast<unsigned char>(line[i + 3]))))
+        (i == 0 || !InXojoName(static_cast<unsigned char>(line[i - 1]))) &&
+        (i + 3 == line.size() || !InXojoName(static_cast<unsigned char>(line[i + 3]))))
       return i;
   }
   return std::string_view::npos;

@@ -1,4 +1,4 @@
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 #include <algorithm>
 #include <array>
@@ -130,7 +130,7 @@ bool Ascii(const unsigned char* p, size_t n) {
 
 }  // namespace
 
-bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>& out) {
+bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<XojoToken>& out) {
   const size_t first = out.size();
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   const size_t n = line.size();
@@ -144,7 +144,7 @@ bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>
     return column;
   };
   size_t i = 0;
-  const auto push = [&](Token::Kind kind, size_t end) {
+  const auto push = [&](XojoToken::Kind kind, size_t end) {
     out.push_back({kind, line.substr(i, end - i), lineNumber, columnAt(i)});
     i = end;
   };
@@ -152,11 +152,11 @@ bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>
     const unsigned char c = p[i];
     if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
       ++i;
-    } else if (StartsName(c)) {
+    } else if (StartsXojoName(c)) {
       size_t j = i + 1;
-      while (j < n && InName(p[j])) ++j;
+      while (j < n && InXojoName(p[j])) ++j;
       if (j - i == 3 && EqualsNoCase(line.substr(i, 3), "rem")) break;
-      push(Token::Kind::Identifier, j);
+      push(XojoToken::Kind::Identifier, j);
     } else if (c == '\'' || (c == '/' && i + 1 < n && p[i + 1] == '/')) {
       break;
     } else if (c == '"') {
@@ -172,26 +172,26 @@ bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>
         }
         ++j;
       }
-      push(Token::Kind::String, j);  // an unclosed string runs to the line end
+      push(XojoToken::Kind::String, j);  // an unclosed string runs to the line end
     } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(p[i + 1]))) {
       size_t j = i + 1;
-      while (j < n && (InName(p[j]) || p[j] == '.')) ++j;
-      push(Token::Kind::Number, j);
-    } else if (c == '&' && i + 1 < n && StartsName(p[i + 1])) {
+      while (j < n && (InXojoName(p[j]) || p[j] == '.')) ++j;
+      push(XojoToken::Kind::Number, j);
+    } else if (c == '&' && i + 1 < n && StartsXojoName(p[i + 1])) {
       size_t j = i + 2;  // &h1F, &b101, &o17, &cFF00FF, &u41
-      while (j < n && InName(p[j])) ++j;
-      push(Token::Kind::Number, j);
-    } else if (c == '#' && i + 1 < n && StartsName(p[i + 1])) {
+      while (j < n && InXojoName(p[j])) ++j;
+      push(XojoToken::Kind::Number, j);
+    } else if (c == '#' && i + 1 < n && StartsXojoName(p[i + 1])) {
       size_t j = i + 2;
-      while (j < n && InName(p[j])) ++j;
-      push(Token::Kind::Directive, j);
+      while (j < n && InXojoName(p[j])) ++j;
+      push(XojoToken::Kind::Directive, j);
     } else {
       size_t j = i + 1;
       if (i + 1 < n) {
         const unsigned char d = p[i + 1];
         if ((c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=')) j = i + 2;
       }
-      push(Token::Kind::Operator, j);
+      push(XojoToken::Kind::Operator, j);
     }
   }
   if (out.size() > first && IsWord(out.back(), "_")) {
