@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 namespace {
@@ -28,7 +28,7 @@ struct Decided {
 
 Decided Decide(std::string_view condition, ProjectType type = ProjectType::Unknown,
                std::optional<double> version = std::nullopt) {
-  std::vector<Token> tokens;
+  std::vector<XojoToken> tokens;
   TokenizeLine(condition, 1, tokens);
   bool tooDeep = false;
   const Targets t = EvaluateCondition(tokens, ConditionContext{type, version}, &tooDeep);
