@@ -123,15 +123,15 @@ Targets ProjectWord(std::string_view name, ProjectType type, bool* known) {
   return kUndecided;
 }
 
-Value Operand(const Token& t, const ConditionContext& context) {
-  if (t.kind == Token::Kind::Number) {
+Value Operand(const XojoToken& t, const ConditionContext& context) {
+  if (t.kind == XojoToken::Kind::Number) {
     double n = 0;
     const char* end = t.text.data() + t.text.size();
     const auto [ptr, ec] = std::from_chars(t.text.data(), end, n);
     if (ec == std::errc() && ptr == end) return {Value::Kind::Number, kUndecided, n};
     return {};
   }
-  if (t.kind != Token::Kind::Identifier) return {};
+  if (t.kind != XojoToken::Kind::Identifier) return {};
   for (const Word& w : kTargetWords)
     if (EqualsNoCase(t.text, w.name)) return Bool(w.value);
   bool known = false;
@@ -160,8 +160,8 @@ int Precedence(Op op) {
   }
 }
 
-bool Relation(const Token& t, Op* op) {
-  if (t.kind != Token::Kind::Operator) return false;
+bool Relation(const XojoToken& t, Op* op) {
+  if (t.kind != XojoToken::Kind::Operator) return false;
   static constexpr std::pair<std::string_view, Op> kRelations[] = {{"=", Op::Eq}, {"<>", Op::Ne}, {"<", Op::Lt},
                                                                    {">", Op::Gt}, {"<=", Op::Le}, {">=", Op::Ge}};
   for (const auto& [text, o] : kRelations) {
@@ -212,12 +212,12 @@ Value Compare(Op op, const Value& a, const Value& b) {
 // proportion, never the call stack.
 class Evaluator {
  public:
-  Evaluator(std::span<const Token> t, const ConditionContext& c) : t_(t), context_(c) {}
+  Evaluator(std::span<const XojoToken> t, const ConditionContext& c) : t_(t), context_(c) {}
 
   Targets Run(bool* tooDeep) {
     bool operand = true;  // what comes next: an operand (or a prefix) or an operator
     size_t depth = 0;
-    for (const Token& t : t_) {
+    for (const XojoToken& t : t_) {
       Op op{};
       if (operand) {
         if (IsWord(t, "Not")) {
@@ -228,8 +228,8 @@ class Evaluator {
             return kUndecided;
           }
           ops_.push_back(Op::Open);
-        } else if (t.kind == Token::Kind::Identifier || t.kind == Token::Kind::Number ||
-                   t.kind == Token::Kind::String) {
+        } else if (t.kind == XojoToken::Kind::Identifier || t.kind == XojoToken::Kind::Number ||
+                   t.kind == XojoToken::Kind::String) {
           values_.push_back(Operand(t, context_));
           operand = false;
         } else {
@@ -291,7 +291,7 @@ class Evaluator {
     }
   }
 
-  std::span<const Token> t_;
+  std::span<const XojoToken> t_;
   const ConditionContext& context_;
   std::vector<Op> ops_;
   std::vector<Value> values_;
@@ -300,7 +300,7 @@ class Evaluator {
 
 }  // namespace
 
-Targets EvaluateCondition(std::span<const Token> tokens, const ConditionContext& context, bool* tooDeep) {
+Targets EvaluateCondition(std::span<const XojoToken> tokens, const ConditionContext& context, bool* tooDeep) {
   return Evaluator(tokens, context).Run(tooDeep);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 
@@ -64,6 +64,6 @@ inline constexpr size_t kMaxConditionDepth = 256;
 // TargetHasGUI. Not, And, Or, Xor, brackets and the comparisons combine them with three values.
 // DebugBuild, project constants, XojoVersion without a version given and a condition that does
 // not parse are undecided. Sets `tooDeep` (and gives kUndecided) past kMaxConditionDepth.
-Targets EvaluateCondition(std::span<const Token> tokens, const ConditionContext& context, bool* tooDeep = nullptr);
+Targets EvaluateCondition(std::span<const XojoToken> tokens, const ConditionContext& context, bool* tooDeep = nullptr);
 
 }  // namespace qvzhost::audit

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 #ifdef _WIN32
 #include <io.h>
 #else

@@ -91,14 +91,26 @@ struct Excerpt {
   uint32_t characters = 0;                  // of the line without indent and trailing blanks
   bool cut = false;
 };
-Excerpt ExcerptOf(const Use& u) {
+// The length of the last long line quoted: a long line's uses come one after another, so it is
+// counted once. Each report keeps one and clears it at each item.
+struct LineLength {
+  const char* data = nullptr;
+  size_t size = 0;
+  uint32_t characters = 0;
+};
+Excerpt ExcerptOf(const Use& u, LineLength& last) {
   const std::string_view line = u.item->Line(u.line);
   const size_t a = FirstNonBlank(line);
   if (a == std::string_view::npos) return {};
   const std::string_view t = line.substr(a, LastNonBlank(line) - a + 1);
   const uint32_t lead = Characters(line.substr(0, a));
   Excerpt e;
-  e.characters = Characters(t);
+  if (t.size() <= kExcerptCharacters) {
+    e.characters = Characters(t);
+  } else {
+    if (last.data != t.data() || last.size != t.size()) last = {t.data(), t.size(), Characters(t)};
+    e.characters = last.characters;
+  }
   e.text = t;
   e.startColumn = lead + 1;
   e.endColumn = lead + 1 + e.characters;
@@ -186,12 +198,21 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// RFC 3986 allows these in a path segment as they are ("!$&'()*+,;="); ":" stays escaped, as a
+// relative reference's first segment cannot hold it.
+bool IsSubDelimiter(unsigned char c) {
+  return c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' ||
+         c == ';' || c == '=';
+}
+
+// A path below the root as a URI reference: unreserved characters, sub-delimiters, "@" and "/"
+// as they are, every other byte percent-encoded (upper-case hex).
 std::string UriPath(const std::string& path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : path) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
+        c == '_' || c == '.' || c == '~' || IsSubDelimiter(c) || c == '@') {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -262,15 +283,22 @@ ordered_json NotesJson(const std::vector<ItemNote>& notes, const char* key) {
 // A value as ordered_json::dump(2) writes it at a depth of `indent` spaces.
 void Put(std::string& out, const ordered_json& value, size_t indent) {
   const std::string s = value.dump(2, ' ', false, ordered_json::error_handler_t::replace);
-  for (char c : s) {
-    out += c;
-    if (c == '\n') out.append(indent, ' ');
+  const std::string_view text = s;
+  for (size_t at = 0; at < text.size();) {
+    const size_t nl = text.find('\n', at);
+    if (nl == std::string_view::npos) {
+      out.append(text.substr(at));
+      break;
+    }
+    out.append(text.substr(at, nl + 1 - at)).append(indent, ' ');
+    at = nl + 1;
   }
 }
 
 // A report's text is built a few pages at a time, each written at once.
 class Buffered : public Report {
  protected:
+  LineLength line_;  // of the item being written
   explicit Buffered(std::ostream& out) : out_(out) { text_.reserve(kChunk + 4096); }
   void FlushIfFull() {
     if (text_.size() >= kChunk) Flush();
@@ -296,6 +324,7 @@ class TextReport final : public Buffered {
   }
 
   void Item(const ItemCode& item, const std::vector<Use>& uses) override {
+    line_ = {};
     bool any = false;
     for (const Use& u : uses) any = any || u.Reported();
     if (!any) return;
@@ -310,7 +339,7 @@ class TextReport final : public Buffered {
       text_.append(where < 8 ? 8 - where : 1, ' ');
       text_.append(u.compiled == Compiled::Undecided ? "undecided" : SeverityName(u.severity)).append(" ");
       text_.append(RuleOf(u.rule).id).append(": ");
-      const Excerpt e = ExcerptOf(u);
+      const Excerpt e = ExcerptOf(u, line_);
       if (e.cut && e.text.data() != FirstText(u)) text_ += "…";
       AppendShown(text_, e.text);
       if (e.cut) {
@@ -363,9 +392,10 @@ class JsonReport final : public Buffered {
   }
 
   void Item(const ItemCode& item, const std::vector<Use>& found) override {
+    line_ = {};
     ordered_json uses = ordered_json::array();
     for (const Use& u : found) {
-      const Excerpt e = ExcerptOf(u);
+      const Excerpt e = ExcerptOf(u, line_);
       ordered_json j = {{"line", u.line},
                         {"column", u.column},
                         {"source", std::string(e.text)},
@@ -479,12 +509,13 @@ class SarifReport final : public Buffered {
   }
 
   void Item(const ItemCode&, const std::vector<Use>& found) override {
+    line_ = {};
     for (const Use& u : found) {
       const Rule& rule = RuleOf(u.rule);
       std::string text = Message(u);
       if (!u.suggestion.empty()) text.append(". Suggestion: ").append(u.suggestion);
       // The region is the name the use starts at; its context is the line, or an excerpt of a long one.
-      const Excerpt e = ExcerptOf(u);
+      const Excerpt e = ExcerptOf(u, line_);
       const ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"endColumn", u.endColumn}};
       ordered_json context = {{"startLine", u.line}};
       if (e.cut) {
@@ -573,7 +604,13 @@ void WriteNeverBuilt(const Project& project, AuditFormat format, std::ostream& o
       const ordered_json doc = {{"project", FileName(project.path)},
                                 {"type", project.typeValue},
                                 {"neverBuilt", why},
-                                {"items", ordered_json::array()}};
+                                {"items", ordered_json::array()},
+                                {"summary", SummaryJson(Summary{}, false)},
+                                {"incomplete", false},
+                                {"unreadableItems", ordered_json::array()},
+                                {"missingItems", ordered_json::array()},
+                                {"caseIgnoredItems", ordered_json::array()},
+                                {"unknownTags", ordered_json::array()}};
       out << doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
       return;
     }

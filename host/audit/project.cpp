@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/audit/file_text.h"
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 

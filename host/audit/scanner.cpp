@@ -158,12 +158,10 @@ class Scanner {
       }
     }
     if (!Collecting()) return;
-    if (!continuing_ && start != std::string_view::npos && OneLine(line, start) &&
-        (tags_.back().block >= 0 || !StartsWithWord(line.substr(start), "Inherits"))) {
+    if (!continuing_ && start != std::string_view::npos && tags_.back().block >= 0 && OneLine(line, start)) {
       // What EndStatement does with the tokens of such a line, without them.
-      const int block = tags_.back().block;
-      if (block >= 0)
-        code_.blocks[static_cast<size_t>(block)].statements.push_back({Statement::kText, 0, state_, number, 1});
+      code_.blocks[static_cast<size_t>(tags_.back().block)].statements.push_back(
+          {Statement::kText, 0, state_, number, 1});
       body_ = Body();
       return;
     }
@@ -214,7 +212,7 @@ class Scanner {
   // `text` starts with the name `word`, any case, and no longer name.
   static bool StartsWithWord(std::string_view text, std::string_view word) {
     return text.size() >= word.size() && EqualsNoCase(text.substr(0, word.size()), word) &&
-           (text.size() == word.size() || !InName(static_cast<unsigned char>(text[word.size()])));
+           (text.size() == word.size() || !InXojoName(static_cast<unsigned char>(text[word.size()])));
   }
 
   // Inside a method or event, from line `number` on: only lines that start with "#" (a directive
@@ -262,7 +260,7 @@ class Scanner {
     if (top.Is(Role::Layout)) return false;
     if (!IsAsciiLetter(line[start])) return false;
     size_t end = start + 1;
-    while (end < line.size() && line[end] != '_' && InName(static_cast<unsigned char>(line[end]))) ++end;
+    while (end < line.size() && line[end] != '_' && InXojoName(static_cast<unsigned char>(line[end]))) ++end;
     if (end < line.size() && line[end] == '_') return false;
     if (end - start == 3 && EqualsNoCase(line.substr(start, 3), "rem")) return false;
     return std::memchr(line.data() + end, '_', line.size() - end) == nullptr;
@@ -300,13 +298,13 @@ class Scanner {
       at = rest.find_first_of("cC", at);
       if (at == std::string_view::npos) return false;
       if (rest.size() - at >= kWord.size() && EqualsNoCase(rest.substr(at, kWord.size()), kWord) &&
-          (at == 0 || !InName(static_cast<unsigned char>(rest[at - 1]))))
+          (at == 0 || !InXojoName(static_cast<unsigned char>(rest[at - 1]))))
         break;
     }
     rest.remove_prefix(at + kWord.size());
     const size_t eq = rest.find_first_not_of(" \t");
     if (eq == std::string_view::npos || rest[eq] != '=') return false;
-    std::vector<Token> tokens;
+    std::vector<XojoToken> tokens;
     TokenizeLine(rest.substr(eq + 1), line, tokens);
     size_t end = 0;
     for (size_t depth = 0; end < tokens.size(); ++end) {
@@ -314,7 +312,7 @@ class Scanner {
       if (IsOp(tokens[end], ")") && depth > 0) --depth;
       if (depth == 0 && IsOp(tokens[end], ",")) break;
     }
-    const std::span<const Token> condition(tokens.data(), end);
+    const std::span<const XojoToken> condition(tokens.data(), end);
     const Targets c = Evaluate(condition, line);
     if (c.Any(Tri::Unknown) && !(flags == kNowhere)) {
       code_.conditions.push_back({"CompatibilityFlags = " + ConditionText(condition), undecided});
@@ -417,13 +415,13 @@ class Scanner {
     if (ifs_.empty()) state_ = State(Flags());
   }
 
-  std::string ConditionText(std::span<const Token> c) const {
+  std::string ConditionText(std::span<const XojoToken> c) const {
     if (c.empty()) return {};
-    const Token& a = c.front();
-    const Token& b = c.back();
+    const XojoToken& a = c.front();
+    const XojoToken& b = c.back();
     if (a.line == b.line) return std::string(a.text.data(), b.text.data() + b.text.size());
     std::string s;
-    for (const Token& t : c) {
+    for (const XojoToken& t : c) {
       if (!s.empty()) s += ' ';
       s.append(t.text);
     }
@@ -445,14 +443,14 @@ class Scanner {
     return static_cast<uint32_t>(code_.states.size() - 1);
   }
 
-  Targets Evaluate(std::span<const Token> condition, uint32_t line) {
+  Targets Evaluate(std::span<const XojoToken> condition, uint32_t line) {
     bool tooDeep = false;
     const Targets t = EvaluateCondition(condition, context_, &tooDeep);
     if (tooDeep) throw Error(line, "the condition nests brackets deeper than " + std::to_string(kMaxConditionDepth));
     return t;
   }
 
-  void Branch(IfFrame& f, std::span<const Token> condition, bool isElse, uint32_t line) {
+  void Branch(IfFrame& f, std::span<const XojoToken> condition, bool isElse, uint32_t line) {
     Targets c = kEverywhere;
     if (!isElse) {
       c = Evaluate(condition, line);
@@ -468,8 +466,8 @@ class Scanner {
   }
 
   // Handles #If, #ElseIf, #Else and #EndIf; true when the statement was one.
-  bool Directive(std::span<const Token> t) {
-    const Token& d = t[0];
+  bool Directive(std::span<const XojoToken> t) {
+    const XojoToken& d = t[0];
     auto condition = [&](size_t from) {
       size_t end = t.size();
       if (end > from && IsWord(t[end - 1], "Then")) --end;
@@ -509,8 +507,8 @@ class Scanner {
     continuing_ = false;
     if (statementFirst_ == 0) return;  // no token
     const uint32_t count = static_cast<uint32_t>(code_.tokens.size()) - statementStart_;
-    std::span<const Token> t(code_.tokens.data() + statementStart_, count);
-    if (count > 0 && t[0].kind == Token::Kind::Directive) {
+    std::span<const XojoToken> t(code_.tokens.data() + statementStart_, count);
+    if (count > 0 && t[0].kind == XojoToken::Kind::Directive) {
       const uint32_t line = t[0].line;
       singleLine_ = kNoState;
       if (Directive(t) && tags_.back().block >= 0) {
@@ -526,22 +524,22 @@ class Scanner {
       return;
     }
     // Statements keep their lines, tokenized again when the audit looks at them: a token takes
-    // more memory than the text it views. A control keeps "Begin TYPE NAME", an "Inherits C"
-    // line its two tokens; the item's other lines declare nothing the audit reads.
+    // more memory than the text it views. A control keeps "Begin TYPE NAME", a line of the item
+    // itself its first two tokens ("Inherits C").
     const OpenTag& top = tags_.back();
     if (top.block >= 0) {
       code_.blocks[static_cast<size_t>(top.block)].statements.push_back(
           {Statement::kText, 0, state_, statementFirst_, statementLast_ - statementFirst_ + 1});
     } else if (top.Is(Role::Layout)) {
-      if (count >= 3 && IsWord(t[0], "Begin") && t[1].kind == Token::Kind::Identifier &&
-          t[2].kind == Token::Kind::Identifier) {
+      if (count >= 3 && IsWord(t[0], "Begin") && t[1].kind == XojoToken::Kind::Identifier &&
+          t[2].kind == XojoToken::Kind::Identifier) {
         code_.controls.push_back({statementStart_ + 1});
         code_.tokens.resize(statementStart_ + 3);
         return;
       }
-    } else if (count >= 2 && IsWord(t[0], "Inherits")) {
-      code_.headerLines.push_back({statementStart_, 2, state_, statementFirst_, statementLast_ - statementFirst_ + 1});
-      code_.tokens.resize(statementStart_ + 2);
+    } else {
+      code_.headerLines.push_back(
+          {statementStart_, count, state_, statementFirst_, statementLast_ - statementFirst_ + 1});
       return;
     }
     code_.tokens.resize(statementStart_);

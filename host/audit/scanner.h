@@ -10,7 +10,7 @@
 #include "host/audit/condition.h"
 #include "host/audit/file_text.h"
 #include "host/audit/project.h"
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 
@@ -62,12 +62,12 @@ struct ItemCode {
   std::shared_ptr<const FileText> file;  // the text lines and tokens view
   std::string_view text;
   std::vector<uint32_t> lineStarts;            // see LineAt
-  std::vector<Token> tokens;                   // of the controls and the header lines
+  std::vector<XojoToken> tokens;               // of the controls and the header lines
   std::vector<CompileState> states;            // [0]: compiled everywhere
   std::vector<UndecidedCondition> conditions;  // [0]: none
   std::vector<std::string> unknownTags;        // tag kinds the audit reads as text, each once
   std::vector<Block> blocks;                   // in file order; a ComputedProperty precedes its Getter and Setter
-  std::vector<Statement> headerLines;          // the item's own "Inherits C" lines, as those two tokens
+  std::vector<Statement> headerLines;          // lines of the item itself, as their first two tokens: "Inherits C"
   std::vector<Control> controls;
   uint32_t LineCount() const { return lineStarts.empty() ? 0 : static_cast<uint32_t>(lineStarts.size() - 1); }
   std::string_view Line(uint32_t number) const { return LineAt(text, lineStarts, number); }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "host/audit/answer_book.h"
+#include "host/audit/declarations.h"
+#include "host/audit/project_tables.h"
 #include "host/audit/rule_choice.h"
 #include "host/audit/rules.h"
 #include "host/audit/scanner.h"
@@ -48,18 +50,14 @@ struct Use {
   bool Reported() const { return compiled != Compiled::Guarded && !accepted && baseline != Baseline::Unchanged; }
 };
 
-// What an item declares of itself that the uses in other items depend on: the classes it
-// inherits from and whether it has a Constructor of its own. Read for each item, on any thread,
-// before FindUses.
-struct ItemDeclarations {
-  std::vector<std::string_view> inherits;
-  bool constructor = false;
-};
-ItemDeclarations ReadDeclarations(const ItemCode& item);
+// The uses in one item, in line order, against the project's tables; on any thread (the answers
+// book serialises the host). Names the project declares itself (subclasses, properties,
+// parameters, variables) are followed across its items through `tables`.
+std::vector<Use> FindItemUses(const ProjectTables& tables, AnswerBook& answers, const ItemCode& item);
 
 // Finds every use of the classes `host` registered in `items` (one project, with `declarations`
-// read from each item): for each item, its uses in line order. Names the project declares itself (subclasses,
-// properties, parameters, variables) are followed across its items. The items are searched on the pool's threads.
+// read from each item): for each item, its uses in line order. The tables are built once and the
+// items searched on the pool's threads.
 std::vector<std::vector<Use>> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items,
                                        const std::vector<ItemDeclarations>& declarations, WorkerPool& pool);
 

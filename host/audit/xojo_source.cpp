@@ -1,4 +1,4 @@
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 #include <algorithm>
 #include <array>
@@ -59,7 +59,7 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
 std::vector<std::string_view> SplitLines(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<std::string_view> lines;
-  if (text.empty()) return lines;  // no data() to search
+  if (text.empty()) return lines;  // an empty file's text may have no bytes to point at
   lines.reserve(text.size() / 32);
   size_t start = 0;
   if (text.find('\r') == std::string_view::npos) {
@@ -130,14 +130,14 @@ bool Ascii(const unsigned char* p, size_t n) {
 
 }  // namespace
 
-bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>& out) {
+bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<XojoToken>& out) {
   // A long line is counted first: its tokens take 32 bytes each, twice that while a growing
   // vector copies them.
   if (line.size() > 65536) out.reserve(out.size() + ReadLineTokens(line, lineNumber, out, 0).tokens);
   return ReadLineTokens(line, lineNumber, out, std::string_view::npos).continues;
 }
 
-LineRead ReadLineTokens(std::string_view line, uint32_t lineNumber, std::vector<Token>& out, size_t keep) {
+LineRead ReadLineTokens(std::string_view line, uint32_t lineNumber, std::vector<XojoToken>& out, size_t keep) {
   const auto* p = reinterpret_cast<const unsigned char*>(line.data());
   const size_t n = line.size();
   // Columns count characters: in a line of ASCII, bytes.
@@ -153,8 +153,8 @@ LineRead ReadLineTokens(std::string_view line, uint32_t lineNumber, std::vector<
   size_t tokens = 0;        // read on this line
   size_t kept = 0;          // of them appended
   bool lastIsMark = false;  // the last token read is the word "_"
-  const auto push = [&](Token::Kind kind, size_t end) {
-    lastIsMark = kind == Token::Kind::Identifier && end - i == 1 && p[i] == '_';
+  const auto push = [&](XojoToken::Kind kind, size_t end) {
+    lastIsMark = kind == XojoToken::Kind::Identifier && end - i == 1 && p[i] == '_';
     ++tokens;
     if (kept < keep) {
       out.push_back({kind, line.substr(i, end - i), lineNumber, columnAt(i)});
@@ -166,11 +166,11 @@ LineRead ReadLineTokens(std::string_view line, uint32_t lineNumber, std::vector<
     const unsigned char c = p[i];
     if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
       ++i;
-    } else if (StartsName(c)) {
+    } else if (StartsXojoName(c)) {
       size_t j = i + 1;
-      while (j < n && InName(p[j])) ++j;
+      while (j < n && InXojoName(p[j])) ++j;
       if (j - i == 3 && EqualsNoCase(line.substr(i, 3), "rem")) break;
-      push(Token::Kind::Identifier, j);
+      push(XojoToken::Kind::Identifier, j);
     } else if (c == '\'' || (c == '/' && i + 1 < n && p[i + 1] == '/')) {
       break;
     } else if (c == '"') {
@@ -186,26 +186,26 @@ LineRead ReadLineTokens(std::string_view line, uint32_t lineNumber, std::vector<
         }
         ++j;
       }
-      push(Token::Kind::String, j);  // an unclosed string runs to the line end
+      push(XojoToken::Kind::String, j);  // an unclosed string runs to the line end
     } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(p[i + 1]))) {
       size_t j = i + 1;
-      while (j < n && (InName(p[j]) || p[j] == '.')) ++j;
-      push(Token::Kind::Number, j);
-    } else if (c == '&' && i + 1 < n && StartsName(p[i + 1])) {
+      while (j < n && (InXojoName(p[j]) || p[j] == '.')) ++j;
+      push(XojoToken::Kind::Number, j);
+    } else if (c == '&' && i + 1 < n && StartsXojoName(p[i + 1])) {
       size_t j = i + 2;  // &h1F, &b101, &o17, &cFF00FF, &u41
-      while (j < n && InName(p[j])) ++j;
-      push(Token::Kind::Number, j);
-    } else if (c == '#' && i + 1 < n && StartsName(p[i + 1])) {
+      while (j < n && InXojoName(p[j])) ++j;
+      push(XojoToken::Kind::Number, j);
+    } else if (c == '#' && i + 1 < n && StartsXojoName(p[i + 1])) {
       size_t j = i + 2;
-      while (j < n && InName(p[j])) ++j;
-      push(Token::Kind::Directive, j);
+      while (j < n && InXojoName(p[j])) ++j;
+      push(XojoToken::Kind::Directive, j);
     } else {
       size_t j = i + 1;
       if (i + 1 < n) {
         const unsigned char d = p[i + 1];
         if ((c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=')) j = i + 2;
       }
-      push(Token::Kind::Operator, j);
+      push(XojoToken::Kind::Operator, j);
     }
   }
   if (!lastIsMark) return {tokens, tokens > 0, false};

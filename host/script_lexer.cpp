@@ -1,11 +1,11 @@
-#include "host/lexer.h"
+#include "host/script_lexer.h"
 
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 
-namespace qvzhost::lex {
+namespace qvzhost::script_lexer {
 
 namespace {
 
@@ -20,22 +20,22 @@ std::string Quoted(std::string_view text) {
 
 }  // namespace
 
-std::string Describe(const Token& t, const char* end) {
+std::string Describe(const ScriptToken& t, const char* end) {
   switch (t.kind) {
-    case Token::Kind::End:
+    case ScriptToken::Kind::End:
       return end;
-    case Token::Kind::Identifier:
-    case Token::Kind::Punct:
+    case ScriptToken::Kind::Identifier:
+    case ScriptToken::Kind::Punct:
       return Quoted(t.text);
-    case Token::Kind::Literal:
+    case ScriptToken::Kind::Literal:
       return Quoted(t.literal.spelling);
-    case Token::Kind::Bad:
+    case ScriptToken::Kind::Bad:
       return std::string(t.text);
   }
   return "?";
 }
 
-bool Lexer::NextIs(char c) const {
+bool ScriptLexer::NextIs(char c) const {
   size_t at = pos_;
   while (at < text_.size() && (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\r')) ++at;
   if (at >= text_.size() || text_[at] != c) return false;
@@ -43,18 +43,18 @@ bool Lexer::NextIs(char c) const {
   return c != '.' || at + 1 >= text_.size() || !IsAsciiDigit(text_[at + 1]);
 }
 
-Token Lexer::Next() {
+ScriptToken ScriptLexer::Next() {
   while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r')) ++pos_;
-  Token t;
+  ScriptToken t;
   t.start = pos_;
   if (pos_ >= text_.size()) return t;
   const size_t start = pos_;
   const auto c = static_cast<unsigned char>(text_[pos_]);
-  if (StartsName(static_cast<char>(c))) {
-    while (pos_ < text_.size() && InName(text_[pos_])) ++pos_;
+  if (StartsScriptName(static_cast<char>(c))) {
+    while (pos_ < text_.size() && InScriptName(text_[pos_])) ++pos_;
     const std::string_view word = text_.substr(start, pos_ - start);
     if (EqualsNoCase(word, "nil") || EqualsNoCase(word, "true") || EqualsNoCase(word, "false")) {
-      t.kind = Token::Kind::Literal;
+      t.kind = ScriptToken::Kind::Literal;
       t.literal.spelling = word;
       if (EqualsNoCase(word, "nil")) {
         t.literal.kind = Literal::Kind::Nil;
@@ -64,7 +64,7 @@ Token Lexer::Next() {
       }
       return t;
     }
-    t.kind = Token::Kind::Identifier;
+    t.kind = ScriptToken::Kind::Identifier;
     t.text = word;
     return t;
   }
@@ -73,7 +73,7 @@ Token Lexer::Next() {
     ++pos_;
     for (;;) {
       if (pos_ >= text_.size()) {
-        t.kind = Token::Kind::Bad;
+        t.kind = ScriptToken::Kind::Bad;
         t.text = "unterminated text literal";
         return t;
       }
@@ -88,7 +88,7 @@ Token Lexer::Next() {
       }
       value += text_[pos_++];
     }
-    t.kind = Token::Kind::Literal;
+    t.kind = ScriptToken::Kind::Literal;
     t.literal.kind = Literal::Kind::String;
     t.literal.text = std::move(value);
     t.literal.spelling = std::string(text_.substr(start, pos_ - start));
@@ -104,11 +104,11 @@ Token Lexer::Next() {
       negative = c == '-';
       ++pos_;
     }
-    t.kind = Token::Kind::Literal;
+    t.kind = ScriptToken::Kind::Literal;
     if (pos_ < text_.size() && text_[pos_] == '&') {
       ++pos_;
       if (pos_ >= text_.size() || (text_[pos_] != 'h' && text_[pos_] != 'H')) {
-        t.kind = Token::Kind::Bad;
+        t.kind = ScriptToken::Kind::Bad;
         t.text = "bad number";
         return t;
       }
@@ -118,7 +118,7 @@ Token Lexer::Next() {
       uint64_t v = 0;
       auto r = std::from_chars(text_.data() + digits, text_.data() + pos_, v, 16);
       if (digits == pos_ || r.ec != std::errc()) {
-        t.kind = Token::Kind::Bad;
+        t.kind = ScriptToken::Kind::Bad;
         t.text = "bad hexadecimal number";
         return t;
       }
@@ -150,7 +150,7 @@ Token Lexer::Next() {
         char* end = nullptr;
         double v = std::strtod(copy.c_str(), &end);
         if (end == nullptr || *end != '\0' || !std::isfinite(v)) {
-          t.kind = Token::Kind::Bad;
+          t.kind = ScriptToken::Kind::Bad;
           t.text = "bad number";
           return t;
         }
@@ -160,7 +160,7 @@ Token Lexer::Next() {
         uint64_t v = 0;
         auto r = std::from_chars(number.data(), number.data() + number.size(), v);
         if (r.ec != std::errc() || v > (negative ? 0x8000000000000000ull : 0x7FFFFFFFFFFFFFFFull)) {
-          t.kind = Token::Kind::Bad;
+          t.kind = ScriptToken::Kind::Bad;
           t.text = "integer out of range";
           return t;
         }
@@ -172,9 +172,9 @@ Token Lexer::Next() {
     return t;
   }
   ++pos_;
-  t.kind = Token::Kind::Punct;
+  t.kind = ScriptToken::Kind::Punct;
   t.text = text_.substr(start, 1);
   return t;
 }
 
-}  // namespace qvzhost::lex
+}  // namespace qvzhost::script_lexer

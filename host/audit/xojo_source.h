@@ -1,4 +1,5 @@
-// Xojo source text: UTF-8 check, physical lines and the tokens of one line of code.
+// Xojo project source: UTF-8 check, physical lines and the tokens of one line of code. (plugin-host's
+// own scripts and declarations have theirs, host/script_lexer.h.)
 #pragma once
 
 #include <array>
@@ -42,7 +43,7 @@ inline std::string_view LineAt(std::string_view text, const std::vector<uint32_t
   return text.substr(start, end - start);
 }
 
-struct Token {
+struct XojoToken {
   enum class Kind : uint8_t { Identifier, Number, String, Operator, Directive };
   Kind kind = Kind::Operator;
   std::string_view text;  // Directive: "#If", "#tag"; String: with its quotes
@@ -52,7 +53,7 @@ struct Token {
 
 // Appends the tokens of one physical line; comments ("//", "'", "Rem") end it. Gives true when
 // the line ends with the continuation mark "_" (which is not appended).
-bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<Token>& out);
+bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<XojoToken>& out);
 
 // The same, appending only the first `keep` tokens: the others are read, not kept, so a line
 // whose tokens are not wanted costs no memory however long it is.
@@ -61,7 +62,7 @@ struct LineRead {
   bool anyToken = false;   // the line has a token besides the mark
   bool continues = false;  // it ends with the mark "_"
 };
-LineRead ReadLineTokens(std::string_view line, uint32_t lineNumber, std::vector<Token>& out, size_t keep);
+LineRead ReadLineTokens(std::string_view line, uint32_t lineNumber, std::vector<XojoToken>& out, size_t keep);
 
 // The first and last character that is no blank (space or tab), or npos.
 inline size_t FirstNonBlank(std::string_view s) {
@@ -75,7 +76,7 @@ inline size_t LastNonBlank(std::string_view s) {
   return std::string_view::npos;
 }
 
-// What a byte can be in a name: its first byte (a letter, "_" or part of a UTF-8 sequence) or a
+// What a byte can be in a Xojo name: its first byte (a letter, "_" or part of a UTF-8 sequence) or a
 // later one (those and digits).
 namespace name_bytes {
 constexpr uint8_t kStarts = 1, kContinues = 2;
@@ -89,13 +90,15 @@ inline constexpr auto kTable = [] {
   return t;
 }();
 }  // namespace name_bytes
-inline bool StartsName(unsigned char c) { return name_bytes::kTable[c] & name_bytes::kStarts; }
-inline bool InName(unsigned char c) { return name_bytes::kTable[c] & name_bytes::kContinues; }
+inline bool StartsXojoName(unsigned char c) { return name_bytes::kTable[c] & name_bytes::kStarts; }
+inline bool InXojoName(unsigned char c) { return name_bytes::kTable[c] & name_bytes::kContinues; }
 
 // An identifier spelled `word`, any case.
-inline bool IsWord(const Token& t, std::string_view word) {
-  return t.kind == Token::Kind::Identifier && EqualsNoCase(t.text, word);
+inline bool IsWord(const XojoToken& t, std::string_view word) {
+  return t.kind == XojoToken::Kind::Identifier && EqualsNoCase(t.text, word);
 }
-inline bool IsOp(const Token& t, std::string_view op) { return t.kind == Token::Kind::Operator && t.text == op; }
+inline bool IsOp(const XojoToken& t, std::string_view op) {
+  return t.kind == XojoToken::Kind::Operator && t.text == op;
+}
 
 }  // namespace qvzhost::audit
