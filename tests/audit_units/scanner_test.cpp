@@ -312,6 +312,59 @@ TEST(ScannerBlocks, GivesEachBodyLineItsCompileState) {
   EXPECT_EQ(code.Undecided(b.states.back().state), std::vector<std::string>{});
 }
 
+// A statement outside a method keeps only the tokens it is read for, however long its line: the
+// first two of the item's own lines, the first three of a layout's, none of a declaration's
+// (text), all of an #If; continuation lines are followed all the same.
+TEST(ScannerBlocks, KeepsOnlyTheTokensAStatementIsReadFor) {
+  const std::string many = std::string(2000, '(') + " a.b a.b a.b";
+  const ItemCode code = Scan(
+      "#tag Window\n"  // 1
+      "Begin Window Main " +
+      many +
+      "\n"  // 2
+      "   Title = " +
+      many +
+      "\n"                 // 3
+      "End\n"              // 4
+      "#tag EndWindow\n"   // 5
+      "#tag WindowCode\n"  // 6
+      "Inherits _\n"       // 7
+      "  Thing " +
+      many +
+      "\n"  // 8
+      "Implements " +
+      many +
+      "\n"                            // 9
+      "#tag Property, Flags = &h0\n"  // 10
+      "a_b As Integer = " +
+      many +
+      " _\n"                                        // 11
+      "  + 1\n"                                     // 12
+      "#tag EndProperty\n"                          // 13
+      "#If Not (TargetMacOS Or DebugBuild) Then\n"  // 14
+      "#Pragma " +
+      many +
+      "\n"                      // 15
+      "#EndIf\n"                // 16
+      "#tag EndWindowCode\n");  // 17
+  ASSERT_EQ(code.controls.size(), 1u);
+  EXPECT_EQ(code.tokens[code.controls[0].typeToken].text, "Window");
+  EXPECT_EQ(LinesOf(code.headerLines), (std::vector<uint32_t>{7, 9}));
+  ASSERT_EQ(code.headerLines[0].count, 2u);
+  EXPECT_EQ(code.tokens[code.headerLines[0].first].text, "Inherits");
+  EXPECT_EQ(code.tokens[code.headerLines[0].first + 1].text, "Thing");
+  EXPECT_EQ(code.headerLines[0].lines, 2u);
+  EXPECT_EQ(code.headerLines[1].count, 2u);
+  EXPECT_EQ(code.tokens.size(), 3u + 2 + 2) << "Begin Window Main, Inherits Thing, Implements (";
+  ASSERT_EQ(code.blocks.size(), 1u);
+  ASSERT_EQ(code.blocks[0].statements.size(), 1u);
+  EXPECT_TRUE(code.blocks[0].statements[0].Text());
+  EXPECT_EQ(code.blocks[0].statements[0].line, 11u);
+  EXPECT_EQ(code.blocks[0].statements[0].lines, 2u);
+  ASSERT_EQ(code.states.size(), 3u) << "everywhere, inside the #If, after it";
+  EXPECT_EQ(code.Undecided(1), std::vector<std::string>{"Not (TargetMacOS Or DebugBuild)"});
+}
+
 // Faults of nesting are input errors naming the file and the line.
 TEST(ScannerBlocks, ReportsNestingFaultsWithFileAndLine) {
   const std::string where = "Items/Checks.xojo_code line ";
