@@ -99,7 +99,7 @@ HostRun RunHost(const std::vector<std::string>& args, const fs::path& work, cons
       limit(RLIMIT_NPROC, limits.processes);
       if (geteuid() == 0 && (setgid(kLoneUser) != 0 || setuid(kLoneUser) != 0)) _exit(126);
     }
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());  // the emulator, under qemu-user, is found on PATH
     _exit(127);
   }
   HostRun r;
