@@ -97,6 +97,7 @@ struct LineLength {
   const char* data = nullptr;
   size_t size = 0;
   uint32_t characters = 0;
+  size_t character = 0, byte = 0;  // where the last excerpt started, to go on from there
 };
 Excerpt ExcerptOf(const Use& u, LineLength& last) {
   const std::string_view line = u.item->Line(u.line);
@@ -108,7 +109,7 @@ Excerpt ExcerptOf(const Use& u, LineLength& last) {
   if (t.size() <= kExcerptCharacters) {
     e.characters = Characters(t);
   } else {
-    if (last.data != t.data() || last.size != t.size()) last = {t.data(), t.size(), Characters(t)};
+    if (last.data != t.data() || last.size != t.size()) last = {t.data(), t.size(), Characters(t), 0, 0};
     e.characters = last.characters;
   }
   e.text = t;
@@ -119,7 +120,11 @@ Excerpt ExcerptOf(const Use& u, LineLength& last) {
   const size_t use = u.column > lead + 1 ? u.column - lead - 1 : 0;
   size_t first = use > kExcerptCharacters / 4 ? use - kExcerptCharacters / 4 : 0;
   first = std::min<size_t>(first, e.characters - kExcerptCharacters);
-  const size_t from = ByteOfCharacter(t, first);
+  // The uses of a line come in column order: the start is found from the last one's on.
+  if (first < last.character) last.character = last.byte = 0;
+  const size_t from = last.byte + ByteOfCharacter(t.substr(last.byte), first - last.character);
+  last.character = first;
+  last.byte = from;
   const size_t to = from + ByteOfCharacter(t.substr(from), kExcerptCharacters);
   e.text = t.substr(from, to - from);
   e.startColumn = lead + 1 + static_cast<uint32_t>(first);
@@ -391,9 +396,18 @@ class JsonReport final : public Buffered {
     text_ += ",\n  \"classesRegistered\": " + std::to_string(head.classes) + ",\n  \"items\": [";
   }
 
+  // The item's head, then each use as it is made: an item of many uses is never one value.
   void Item(const ItemCode& item, const std::vector<Use>& found) override {
     line_ = {};
-    ordered_json uses = ordered_json::array();
+    text_ += any_ ? ",\n    {\n      \"file\": " : "\n    {\n      \"file\": ";
+    any_ = true;
+    Put(text_, item.item->relative, 6);
+    text_ += ",\n      \"kind\": ";
+    Put(text_, item.item->kind, 6);
+    text_ += ",\n      \"name\": ";
+    Put(text_, item.item->name, 6);
+    text_ += ",\n      \"uses\": [";
+    bool first = true;
     for (const Use& u : found) {
       const Excerpt e = ExcerptOf(u, line_);
       ordered_json j = {{"line", u.line},
@@ -417,13 +431,12 @@ class JsonReport final : public Buffered {
       }
       if (u.baseline != Use::Baseline::None) j["baseline"] = BaselineName(u.baseline);
       j["fingerprint"] = u.fingerprint;
-      uses.push_back(std::move(j));
+      text_ += first ? "\n        " : ",\n        ";
+      first = false;
+      Put(text_, j, 8);
+      FlushIfFull();
     }
-    const ordered_json j = {
-        {"file", item.item->relative}, {"kind", item.item->kind}, {"name", item.item->name}, {"uses", std::move(uses)}};
-    text_ += any_ ? ",\n    " : "\n    ";
-    any_ = true;
-    Put(text_, j, 4);
+    text_ += first ? "]\n    }" : "\n      ]\n    }";
     FlushIfFull();
   }
 
