@@ -52,3 +52,10 @@ function(qvz_shipped_library objects library)
   set_property(TARGET ${objects} ${library} PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELEASE ${QVZ_IPO_SUPPORTED})
   target_link_options(${library} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
 endfunction()
+
+# A program that takes paths: on Windows its code page is UTF-8, as the paths it is given are.
+function(qvz_utf8_program target)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/windows/utf8.rc)
+  endif()
+endfunction()

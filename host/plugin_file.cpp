@@ -206,7 +206,8 @@ std::optional<std::string> CheckPe(File& f, const std::string& name) {
   if (std::memcmp(coff, "PE\0\0", 4) != 0) return name + " is not a loadable shared library (an MZ file without PE)";
   const auto machine = static_cast<unsigned>(Field(coff + 4, 2));
   if (machine != kHostPeMachine) return WrongMachine(name, Machine(kPeMachines, machine, "PE"));
-  const uint64_t sections = Field(coff + 6, 2), symbols = Field(coff + 8, 4), symbolCount = Field(coff + 12, 4);
+  // Machine, NumberOfSections, TimeDateStamp, PointerToSymbolTable, NumberOfSymbols, SizeOfOptionalHeader.
+  const uint64_t sections = Field(coff + 6, 2), symbols = Field(coff + 12, 4), symbolCount = Field(coff + 16, 4);
   const uint64_t optionalSize = Field(coff + 20, 2);
   if ((Field(coff + 22, 2) & 0x2000) == 0) return name + " is a Windows program, not a DLL";
   const uint64_t optional = pe + sizeof coff;

@@ -18,6 +18,19 @@ namespace {
 constexpr const char* kSaveAsText =
     "save the project in the text format: File \xE2\x96\xB8 Save As \xE2\x96\xB8 Xojo Project";
 
+// Paths are UTF-8 text in the project file, on the command line and in reports. On Windows a
+// std::string given to std::filesystem is read in another code page, so every conversion between
+// the two goes through char8_t; on Linux these change nothing.
+fs::path PathOf(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+std::string TextOf(const fs::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+std::string GenericTextOf(const fs::path& p) {
+  const std::u8string s = p.generic_u8string();
+  return std::string(s.begin(), s.end());
+}
+
 bool Exists(const fs::path& path) {
   std::error_code failed;
   return fs::exists(path, failed);
@@ -179,16 +192,16 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
 
   Project project;
   project.path = path;
-  const fs::path dir = RealPath(fs::path(Directory(path).empty() ? "." : Directory(path)));
+  const fs::path dir = RealPath(PathOf(Directory(path).empty() ? "." : Directory(path)));
   if (root) {
     std::error_code failed;
-    if (!fs::is_directory(*root, failed)) throw InputError{"--root " + *root + " is not a folder"};
-    project.root = RealPath(*root).string();
+    if (!fs::is_directory(PathOf(*root), failed)) throw InputError{"--root " + *root + " is not a folder"};
+    project.root = TextOf(RealPath(PathOf(*root)));
     project.rootShown = *root;
-    if (!Below(dir, project.root))
+    if (!Below(dir, PathOf(project.root)))
       throw InputError{path + " lies outside the root " + project.root + " given with --root"};
   } else {
-    project.root = GitTop(dir).value_or(dir).string();
+    project.root = TextOf(GitTop(dir).value_or(dir));
   }
   while (project.root.size() > 1 && project.root.back() == '/') project.root.pop_back();
   if (project.rootShown.empty()) project.rootShown = project.root;
@@ -246,8 +259,8 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& dir, const fs::path& re
     fs::directory_iterator it(at, failed), end;
     std::optional<fs::path> match;
     for (; !failed && it != end; it.increment(failed)) {
-      const std::string name = it->path().filename().string();
-      if (EqualsNoCase(name, part.string()) && (!match || name < match->filename().string())) match = it->path();
+      const std::string name = TextOf(it->path().filename());
+      if (EqualsNoCase(name, TextOf(part)) && (!match || name < TextOf(match->filename()))) match = it->path();
     }
     if (!match) return std::nullopt;
     at = *match;
@@ -260,8 +273,8 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& dir, const fs::path& re
 void FindItemFile(const Project& project, ProjectItem& item) {
   const std::string where =
       project.path + " line " + std::to_string(item.line) + ": item " + item.name + " names " + item.relative;
-  const fs::path root(project.root);
-  const fs::path given(Directory(project.path));  // as the user named the project, for messages
+  const fs::path root = PathOf(project.root);
+  const fs::path given = PathOf(Directory(project.path));  // as the user named the project, for messages
   const fs::path dir = RealPath(given.empty() ? fs::path(".") : given);
   const std::string outside = where + ", which lies outside the root " + project.rootShown +
                               " (nothing outside it is read; --root DIR widens it)";
@@ -271,7 +284,7 @@ void FindItemFile(const Project& project, ProjectItem& item) {
   // Where a path leads is checked before anything of it is looked at, and again on the real path.
   for (const std::string& spelling : spellings) {
     if (spelling.find('\0') != std::string::npos) throw InputError{where + ", a path with a NUL byte"};
-    const fs::path named(spelling);
+    const fs::path named = PathOf(spelling);
     if (named.is_absolute() || named.has_root_name() || !Below((dir / named).lexically_normal(), root)) {
       if (item.text) throw InputError{outside};
       item.outside = true;  // never read, and not looked for
@@ -280,9 +293,9 @@ void FindItemFile(const Project& project, ProjectItem& item) {
   }
   for (const std::string& spelling : spellings) {
     std::optional<fs::path> rel;  // below the project's folder
-    if (Exists(dir / spelling)) {
-      rel = fs::path(spelling);
-    } else if (auto match = FindIgnoringCase(dir, spelling)) {
+    if (Exists(dir / PathOf(spelling))) {
+      rel = PathOf(spelling);
+    } else if (auto match = FindIgnoringCase(dir, PathOf(spelling))) {
       rel = match->lexically_relative(dir);
       item.caseDiffers = true;
     }
@@ -293,9 +306,9 @@ void FindItemFile(const Project& project, ProjectItem& item) {
       item.outside = true;
       return;
     }
-    item.file = (given / *rel).generic_string();
-    item.fromRoot = real.lexically_relative(root).generic_string();
-    item.relative = rel->generic_string();
+    item.file = GenericTextOf(given / *rel);
+    item.fromRoot = GenericTextOf(real.lexically_relative(root));
+    item.relative = GenericTextOf(*rel);
     item.found = true;
     return;
   }

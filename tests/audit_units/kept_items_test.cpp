@@ -24,8 +24,9 @@ Outcome Audit(const fs::path& project, const fs::path& root, AuditFormat format,
   Host host(HostOptions{});
   host.Attach(&REALPluginMain);
   AuditOptions options;
-  options.projectPath = project.string();
-  options.root = root.string();
+  const std::u8string p = project.u8string(), r = root.u8string();
+  options.projectPath.assign(p.begin(), p.end());
+  options.root = std::string(r.begin(), r.end());
   options.format = format;
   options.keptText = keptText;
   std::ostringstream out, err;
@@ -37,12 +38,13 @@ TEST(AuditKeptItems, ScanningAgainGivesTheSameReports) {
   const fs::path projects = fs::path(QVZ_AUDIT_PROJECTS);
   size_t audited = 0;
   for (const auto& dir : fs::directory_iterator(projects)) {
-    const std::string name = dir.path().filename().string();
+    const std::u8string u8name = dir.path().filename().u8string();
+    const std::string name(u8name.begin(), u8name.end());
     if (!dir.is_directory() || name.rfind("bad_", 0) == 0) continue;
 #ifdef _WIN32
     if (name == "case_differs") continue;  // Windows finds a file whatever its letter case
 #endif
-    const fs::path project = dir.path() / (name + ".xojo_project");
+    const fs::path project = dir.path() / (u8name + u8".xojo_project");
     if (!fs::exists(project)) continue;
     for (AuditFormat format : {AuditFormat::Text, AuditFormat::Json, AuditFormat::Sarif}) {
       const Outcome all = Audit(project, dir.path(), format, size_t{64} << 20);
