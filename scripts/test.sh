@@ -14,18 +14,9 @@ cd "$(dirname "$0")/.."
 stages="${QVZ_STAGES:-linux windows arm64 package help sanitizers fuzz}"
 jobs="$(nproc)"
 
-packages=(cmake make g++ libgtest-dev googletest binutils nlohmann-json3-dev libbenchmark-dev libicu-dev clang-format)
-for stage in $stages; do
-  case "$stage" in
-    windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64) ;;
-    arm64) packages+=(g++-aarch64-linux-gnu qemu-user) ;;
-    package) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 g++-aarch64-linux-gnu qemu-user) ;;
-    help) packages+=(chromium) ;;
-    sanitizers) packages+=(clang-14 libclang-rt-14-dev valgrind) ;;
-    fuzz) packages+=(clang-14 libclang-rt-14-dev libicu-dev) ;;
-  esac
-done
-bash scripts/ensure-packages.sh "${packages[@]}"
+keys=()
+for stage in $stages; do keys+=("test-$stage"); done
+bash scripts/ensure-packages.sh --for "${keys[@]}"
 
 summary="$(mktemp)"
 trap 'rm -f "$summary"' EXIT
