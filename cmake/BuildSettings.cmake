@@ -8,6 +8,12 @@ if(WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
 
+if(QVZ_LIBCXX)
+  # Another standard library than libstdc++: each header has to include what it uses.
+  add_compile_options(-stdlib=libc++)
+  add_link_options(-stdlib=libc++)
+endif()
+
 if(QVZ_SANITIZE)
   # Instruments every target; a debug build optimises a little, as the sanitizers advise.
   add_compile_options(-fsanitize=${QVZ_SANITIZE} -fno-omit-frame-pointer $<$<CONFIG:Debug>:-O1>)
@@ -28,8 +34,14 @@ if(QVZ_COVERAGE)
   add_link_options(--coverage)
 endif()
 
-include(CheckIPOSupported)
-check_ipo_supported(RESULT QVZ_IPO_SUPPORTED OUTPUT QVZ_IPO_OUTPUT LANGUAGES CXX)
+# Clang's LTO objects are bitcode, which the tests that link the plugin's objects without LTO
+# cannot take with the system's linker: the libcxx preset turns it off (QVZ_IPO).
+option(QVZ_IPO "Optimise the shipped library across translation units in a release build" ON)
+set(QVZ_IPO_SUPPORTED OFF)
+if(QVZ_IPO)
+  include(CheckIPOSupported)
+  check_ipo_supported(RESULT QVZ_IPO_SUPPORTED OUTPUT QVZ_IPO_OUTPUT LANGUAGES CXX)
+endif()
 
 # The shipped library's own settings.
 #   qvz_shipped_library(OBJECTS LIBRARY)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: Linux (warnings are errors), Windows under
+# Builds and runs every test suite: Linux (warnings are errors; gcc with
+# libstdc++, then clang with LLVM's libc++), Windows under
 # Wine (the debug build and the shipped release DLL), Linux arm64 under
 # qemu-user, the Xojo plugin package made from the three and opened again, the
 # IDE Help page in headless Chromium, AddressSanitizer with
@@ -87,7 +88,7 @@ timings=()
 for stage in $stages; do
   started=$SECONDS
   case "$stage" in
-    linux) run_preset ci ;;
+    linux) run_preset ci; run_preset libcxx ;;
     windows) run_preset windows; run_preset windows-release ;;
     arm64) run_preset arm64 ;;
     package) package ;;
