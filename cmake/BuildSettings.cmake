@@ -4,9 +4,15 @@ include_guard(GLOBAL)
 
 if(WIN32)
   # Every DLL and program carries its own C and C++ runtime: a user's Windows, like Wine, has no
-  # libstdc++, libgcc or winpthread DLL to find.
-  add_link_options(-static -static-libgcc -static-libstdc++)
+  # libstdc++, libgcc or winpthread DLL to find. No link time in the PE header or the export
+  # directory (both 0), so the checksum over them is the same at every build too.
+  add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
 endif()
+
+# A release build is the same bytes wherever the sources and the build folder are: no path of
+# either in what the compiler writes (__FILE__, debug and LTO data). A debug build keeps them
+# for the debugger.
+add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=;-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>")
 
 if(QVZ_LIBCXX)
   # Another standard library than libstdc++: each header has to include what it uses.

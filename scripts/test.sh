@@ -5,15 +5,16 @@
 # qemu-user, the Xojo plugin package made from the three and opened again, the
 # IDE Help page in headless Chromium, AddressSanitizer with
 # UndefinedBehaviorSanitizer, ThreadSanitizer, valgrind memcheck and a bounded
-# fuzzing run; then the README's commands on a fresh Debian 12
-# (scripts/fresh.sh, as root). Installs what is missing (as root) first.
+# fuzzing run; then the four shipped artefacts built twice and compared byte for
+# byte, and the README's commands on a fresh Debian 12 (scripts/fresh.sh, as
+# root). Installs what is missing (as root) first.
 #
 #   scripts/test.sh                  # every stage
 #   QVZ_STAGES="linux windows arm64 package" scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${QVZ_STAGES:-linux windows arm64 package help sanitizers fuzz fresh}"
+stages="${QVZ_STAGES:-linux windows arm64 package help sanitizers fuzz reproducible fresh}"
 jobs="$(nproc)"
 
 keys=()
@@ -95,6 +96,7 @@ for stage in $stages; do
     help) help_page ;;
     sanitizers) bash scripts/sanitize.sh | record_ctest ;;
     fuzz) bash scripts/fuzz.sh ;;
+    reproducible) bash scripts/reproducible.sh ;;
     fresh) bash scripts/fresh.sh ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
   esac
