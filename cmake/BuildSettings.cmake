@@ -49,6 +49,14 @@ if(QVZ_IPO)
   check_ipo_supported(RESULT QVZ_IPO_SUPPORTED OUTPUT QVZ_IPO_OUTPUT LANGUAGES CXX)
 endif()
 
+# plugin-host on Linux built to run wherever the plugin loads (host/glibc_floor.cpp); not under
+# a sanitizer's or coverage's runtime, whose calls it would pass by, nor with clang.
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QVZ_SANITIZE AND NOT QVZ_COVERAGE)
+  set(QVZ_GLIBC_FLOOR ON)
+else()
+  set(QVZ_GLIBC_FLOOR OFF)
+endif()
+
 # The shipped library's own settings.
 #   qvz_shipped_library(OBJECTS LIBRARY)
 # Hardened as each platform's packages are: a stack protector everywhere (on Windows libssp,
