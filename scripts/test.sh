@@ -6,15 +6,16 @@
 # IDE Help page in headless Chromium, AddressSanitizer with
 # UndefinedBehaviorSanitizer, ThreadSanitizer, valgrind memcheck and a bounded
 # fuzzing run; then the four shipped artefacts built twice and compared byte for
-# byte, and the README's commands on a fresh Debian 12 (scripts/fresh.sh, as
-# root). Installs what is missing (as root) first.
+# byte, the release made and run from a copy, and the README's commands on a
+# fresh Debian 12 (scripts/fresh.sh, as root). Installs what is missing (as
+# root) first.
 #
 #   scripts/test.sh                  # every stage
 #   QVZ_STAGES="linux windows arm64 package" scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${QVZ_STAGES:-linux windows arm64 package help sanitizers fuzz reproducible fresh}"
+stages="${QVZ_STAGES:-linux windows arm64 package help sanitizers fuzz reproducible release fresh}"
 jobs="$(nproc)"
 
 keys=()
@@ -97,6 +98,7 @@ for stage in $stages; do
     sanitizers) bash scripts/sanitize.sh | record_ctest ;;
     fuzz) bash scripts/fuzz.sh ;;
     reproducible) bash scripts/reproducible.sh ;;
+    release) bash scripts/release.sh; bash scripts/check-release.sh ;;
     fresh) bash scripts/fresh.sh ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
   esac
