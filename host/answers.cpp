@@ -152,12 +152,29 @@ std::string XojoValue(const Value& v, const TypeRef& type) {
   return {};
 }
 
-// The plain words of a call's outcome; `result` is the declared result type, if any.
-std::string PlainText(const Outcome& o, const std::optional<TypeRef>& result) {
-  if (o.raised) return RaisesText(*o.raised);
-  if (o.refused) return "the host refuses the call: " + *o.refused;
-  if (!result) return "does nothing";
-  return "returns " + XojoValue(o.value, *result);
+// What a call's outcome is; `result` is the declared result type, if any.
+Effect EffectOf(const Outcome& o, const std::optional<TypeRef>& result) {
+  Effect e;
+  if (o.raised) {
+    e.kind = Effect::Kind::Raises;
+    e.exception = o.raised;
+  } else if (o.refused) {
+    e.kind = Effect::Kind::Refused;
+    e.value = *o.refused;
+  } else if (!result) {
+    e.kind = Effect::Kind::DoesNothing;
+  } else {
+    e.kind = Effect::Kind::Returns;
+    e.value = XojoValue(o.value, *result);
+    e.nil = e.value == "Nil";
+  }
+  return e;
+}
+
+Effect Simple(Effect::Kind kind) {
+  Effect e;
+  e.kind = kind;
+  return e;
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {
@@ -208,13 +225,15 @@ class Prober {
     LiveObjects live(host_);
     const std::vector<Value> liveArgs = live.Args(m.declaration);
     const Outcome given = Observe(host_, made(liveArgs));
-    const auto words = [](const Outcome& o) {
-      if (o.raised) return RaisesText(*o.raised);
-      if (o.refused) return "the host refuses it: " + *o.refused;
-      return std::string(o.value.IsNil() ? "gives Nil" : "creates the object");
+    const auto effect = [](const Outcome& o, Effect::When when) {
+      Effect e = o.raised || o.refused ? EffectOf(o, std::nullopt)
+                                       : Simple(o.value.IsNil() ? Effect::Kind::GivesNil : Effect::Kind::Creates);
+      e.constructor = true;
+      e.when = when;
+      return e;
     };
     if (SameRaise(inert.raised, given.raised) && inert.value.IsNil() == given.value.IsNil()) {
-      a.clauses.push_back(words(inert));
+      a.effects.push_back(effect(inert, Effect::When::Always));
       if (inert.raised) {
         a.raises = inert.raised;
         a.raiseCases.push_back({RaiseCase::When::Always, {}, *inert.raised});
@@ -229,9 +248,10 @@ class Prober {
         if (SameRaise(Observe(host_, made(std::move(args))).raised, inert.raised))
           culprits.push_back(m.declaration.parameters[i].name);
       }
-      const std::string when = culprits.empty() ? "Nil arguments" : JoinNames(culprits) + " Nil";
-      a.clauses.push_back("with " + when + ", " + words(inert));
-      a.clauses.push_back("otherwise " + words(given));
+      Effect withNil = effect(inert, Effect::When::NilArguments);
+      withNil.arguments = culprits;
+      a.effects.push_back(std::move(withNil));
+      a.effects.push_back(effect(given, Effect::When::Otherwise));
       if (inert.raised) a.raiseCases.push_back({RaiseCase::When::NilArguments, culprits, *inert.raised});
     }
 
@@ -248,7 +268,9 @@ class Prober {
       host_.Release(self);
       host_.TakeEvents();
       if (again.raised && !SameRaise(again.raised, given.raised)) {
-        a.clauses.push_back("called on an object whose Handle is not 0, " + RaisesText(*again.raised));
+        Effect e = EffectOf(again, std::nullopt);
+        e.when = Effect::When::HandleSet;
+        a.effects.push_back(std::move(e));
         a.raiseCases.push_back({RaiseCase::When::HandleSet, {}, *again.raised});
       }
     }
@@ -286,7 +308,7 @@ class Prober {
       if (p.byRef) byRef.push_back(p.name);
     }
     Outcome first = Observe(host_, [&] { return host_.CallMethod(m, self, args); });
-    a.clauses.push_back(PlainText(first, m.declaration.result));
+    a.effects.push_back(EffectOf(first, m.declaration.result));
     a.raises = first.raised;
     if (first.raised) a.raiseCases.push_back({RaiseCase::When::Always, {}, *first.raised});
     const std::vector<void*> slots = host_.LastByRefSlots();
@@ -298,15 +320,24 @@ class Prober {
         cleared.push_back(p.name);
       ++j;
     }
-    if (!cleared.empty()) a.clauses.push_back("sets " + JoinNames(cleared) + " to Nil");
+    if (!cleared.empty()) {
+      Effect e = Simple(Effect::Kind::SetsNil);
+      e.arguments = cleared;
+      a.effects.push_back(std::move(e));
+    }
 
     if (m.assignRoutine != 0 && m.declaration.result) {
       const Outcome after = Observe(host_, [&] {
         host_.Set(self, m.declaration.name, Sample(*m.declaration.result));
         return host_.CallMethod(m, self, {});
       });
-      const std::string again = PlainText(after, m.declaration.result);
-      a.clauses.push_back(again == a.clauses.front() ? "assigning it does nothing" : "once assigned, " + again);
+      Effect again = EffectOf(after, m.declaration.result);
+      if (again == a.effects.front()) {
+        a.effects.push_back(Simple(Effect::Kind::AssignIgnored));
+      } else {
+        again.when = Effect::When::Assigned;
+        a.effects.push_back(std::move(again));
+      }
     }
     host_.Release(self);
     host_.TakeEvents();
@@ -324,13 +355,13 @@ class Prober {
       return copy;
     });
     if (reference_) a.reference = ReferenceText(read);
-    a.clauses.push_back(PlainText(read, p.type));
+    a.effects.push_back(EffectOf(read, p.type));
     if (read.raised) {
       a.raises = read.raised;
       a.raiseCases.push_back({RaiseCase::When::Always, {}, *read.raised});
     }
     if (p.ReadOnly()) {
-      if (!read.raised && !read.refused) a.clauses.push_back("read-only");
+      if (!read.raised && !read.refused) a.effects.push_back(Simple(Effect::Kind::ReadOnly));
     } else {
       const Value sample = Sample(p.type);
       Value after;
@@ -344,10 +375,13 @@ class Prober {
       const bool keeps = SameValue(after, sample) && !SameValue(before, sample);
       if (reference_) a.reference += keeps ? "; keeps what is assigned" : "; assignment ignored";
       if (!read.raised && !read.refused) {
-        if (keeps)
-          a.clauses = {"keeps what is assigned (" + XojoValue(read.value, p.type) + " at first)"};
-        else
-          a.clauses.push_back("assigning it does nothing");
+        if (keeps) {
+          Effect e = Simple(Effect::Kind::KeepsAssigned);
+          e.value = XojoValue(read.value, p.type);
+          a.effects = {std::move(e)};
+        } else {
+          a.effects.push_back(Simple(Effect::Kind::AssignIgnored));
+        }
       }
       Observe(host_, [&] {
         host_.SetProperty(owner, p, self, before);
@@ -366,7 +400,20 @@ class Prober {
   bool reference_;
 };
 
-std::string Parameters(const Declaration& d) {
+}  // namespace
+
+std::string XojoTypeName(std::string_view typeName) {
+  static const char* const kFramework[] = {"String",     "Integer",    "Int8",   "Int16",   "Int32",  "Int64",
+                                           "UInt8",      "UInt16",     "UInt32", "UInt64",  "Single", "Double",
+                                           "Boolean",    "Color",      "Ptr",    "Variant", "Text",   "MemoryBlock",
+                                           "FolderItem", "Dictionary", "Date",   "DateTime"};
+  for (const char* name : kFramework) {
+    if (EqualsNoCase(typeName, name)) return name;
+  }
+  return std::string(typeName);
+}
+
+std::string XojoParameters(const Declaration& d) {
   std::string out = "(";
   for (size_t i = 0; i < d.parameters.size(); ++i) {
     const Parameter& p = d.parameters[i];
@@ -383,31 +430,18 @@ std::string Parameters(const Declaration& d) {
   return out + ")";
 }
 
-}  // namespace
-
-std::string XojoTypeName(std::string_view typeName) {
-  static const char* const kFramework[] = {"String",     "Integer",    "Int8",   "Int16",   "Int32",  "Int64",
-                                           "UInt8",      "UInt16",     "UInt32", "UInt64",  "Single", "Double",
-                                           "Boolean",    "Color",      "Ptr",    "Variant", "Text",   "MemoryBlock",
-                                           "FolderItem", "Dictionary", "Date",   "DateTime"};
-  for (const char* name : kFramework) {
-    if (EqualsNoCase(typeName, name)) return name;
-  }
-  return std::string(typeName);
-}
-
 std::string XojoDeclaration(MemberKind kind, const Declaration& d) {
   const std::string result = d.result ? " As " + XojoTypeName(d.result->name) : "";
   switch (kind) {
     case MemberKind::Constructor:
-      return "Constructor" + Parameters(d);
+      return "Constructor" + XojoParameters(d);
     case MemberKind::Event:
-      return "Event " + d.name + Parameters(d) + result;
+      return "Event " + d.name + XojoParameters(d) + result;
     case MemberKind::SharedMethod:
     case MemberKind::SharedProperty:
       return "Shared " + XojoDeclaration(MemberKind::Method, d);
     default:
-      return (d.result ? "Function " : "Sub ") + d.name + Parameters(d) + result;
+      return (d.result ? "Function " : "Sub ") + d.name + XojoParameters(d) + result;
   }
 }
 
@@ -486,7 +520,7 @@ ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference) {
     a.name = cls.events[i].declaration.name;
     a.registered = cls.events[i].text;
     a.declaration = XojoDeclaration(MemberKind::Event, cls.events[i].declaration);
-    a.clauses = {"never fires"};
+    a.effects = {Simple(Effect::Kind::NeverFires)};
     a.index = i;
     out.members.push_back(std::move(a));
   }
@@ -497,14 +531,79 @@ ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference) {
     a.registered = cls.constants[i].text;
     a.declaration = XojoConstant(cls.constants[i].constant);
     a.reference = cls.constants[i].constant.value.spelling;
-    a.clauses = {a.reference};
+    Effect value = Simple(Effect::Kind::Value);
+    value.value = a.reference;
+    a.effects = {std::move(value)};
     a.index = i;
     out.members.push_back(std::move(a));
   }
   for (auto& m : out.members) {
-    for (const auto& c : m.clauses) m.plain += (m.plain.empty() ? "" : "; ") + c;
+    for (const Effect& e : m.effects) m.clauses.push_back(PlainWords(e));
+    m.plain = PlainWords(m.effects);
   }
   return out;
+}
+
+std::string PlainWords(const Effect& e) {
+  std::string base;
+  switch (e.kind) {
+    case Effect::Kind::Raises:
+      base = e.exception ? RaisesText(*e.exception) : "raises";
+      break;
+    case Effect::Kind::Refused:
+      base = (e.constructor ? "the host refuses it: " : "the host refuses the call: ") + e.value;
+      break;
+    case Effect::Kind::Returns:
+      base = "returns " + e.value;
+      break;
+    case Effect::Kind::DoesNothing:
+      base = "does nothing";
+      break;
+    case Effect::Kind::ReadOnly:
+      base = "read-only";
+      break;
+    case Effect::Kind::AssignIgnored:
+      base = "assigning it does nothing";
+      break;
+    case Effect::Kind::KeepsAssigned:
+      base = "keeps what is assigned (" + e.value + " at first)";
+      break;
+    case Effect::Kind::SetsNil:
+      base = "sets " + JoinNames(e.arguments) + " to Nil";
+      break;
+    case Effect::Kind::Creates:
+      base = "creates the object";
+      break;
+    case Effect::Kind::GivesNil:
+      base = "gives Nil";
+      break;
+    case Effect::Kind::NeverFires:
+      base = "never fires";
+      break;
+    case Effect::Kind::Value:
+      base = e.value;
+      break;
+  }
+  switch (e.when) {
+    case Effect::When::Always:
+      return base;
+    case Effect::When::NilArguments:
+      return "with " + (e.arguments.empty() ? std::string("Nil arguments") : JoinNames(e.arguments) + " Nil") + ", " +
+             base;
+    case Effect::When::Otherwise:
+      return "otherwise " + base;
+    case Effect::When::HandleSet:
+      return "called on an object whose Handle is not 0, " + base;
+    case Effect::When::Assigned:
+      return "once assigned, " + base;
+  }
+  return base;
+}
+
+std::string PlainWords(const std::vector<Effect>& effects) {
+  std::string words;
+  for (const Effect& e : effects) words += (words.empty() ? "" : "; ") + PlainWords(e);
+  return words;
 }
 
 std::vector<ClassAnswers> AnswerAll(Host& host, bool reference) {

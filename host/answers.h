@@ -32,6 +32,42 @@ struct RaiseCase {
   RaisedException exception;
 };
 
+// What a member does here, as data: the plain words, the Help page and the audit's findings all
+// come from it (`PlainWords`), and no one reads the words back.
+struct Effect {
+  enum class Kind : uint8_t {
+    Raises,         // `exception`
+    Refused,        // the host refuses the call (a member) or the object (a constructor): `value` says why
+    Returns,        // `value` as a Xojo user writes it ("Nil", "0", "\"\""); `nil` for Nil
+    DoesNothing,    // a method without result
+    ReadOnly,       // a property without setter
+    AssignIgnored,  // assigning it does nothing
+    KeepsAssigned,  // `value` at first
+    SetsNil,        // sets the byref `arguments` to Nil
+    Creates,        // a constructor creates the (inert) object
+    GivesNil,       // a constructor gives Nil
+    NeverFires,     // an event
+    Value,          // a constant: `value` as spelled
+  };
+  // When it holds: on every plain use; with the object `arguments` Nil (or, without names, Nil
+  // arguments); otherwise (after a NilArguments effect); on an object whose Handle is not 0 (a
+  // constructor called a second time); once a value is assigned.
+  enum class When : uint8_t { Always, NilArguments, Otherwise, HandleSet, Assigned };
+  Kind kind = Kind::DoesNothing;
+  When when = When::Always;
+  bool constructor = false;  // words for a constructor ("the host refuses it")
+  bool nil = false;
+  std::vector<std::string> arguments;
+  std::optional<RaisedException> exception;
+  std::string value;
+  bool operator==(const Effect&) const = default;
+};
+// One clause of the plain words: "raises NilObjectException: NSURLRequestQVZ is nil", "returns 0",
+// "with resumeData Nil, raises ...", "otherwise creates the object", "assigning it does nothing".
+std::string PlainWords(const Effect& effect);
+// The clauses joined by "; ".
+std::string PlainWords(const std::vector<Effect>& effects);
+
 struct MemberAnswer {
   MemberKind kind = MemberKind::Method;
   std::string name;         // "Constructor", "Handle", "sendSynchronousRequest"
@@ -45,7 +81,8 @@ struct MemberAnswer {
   // "raises NilObjectException: NSURLRequestQVZ is nil", "keeps what is assigned (0 at first)",
   // "never fires"; for constants the value.
   std::string plain;
-  std::vector<std::string> clauses;  // `plain` is these, joined by "; "
+  std::vector<Effect> effects;       // what it does, one effect a clause
+  std::vector<std::string> clauses;  // the effects' plain words; `plain` is these, joined by "; "
   std::vector<RaiseCase> raiseCases;
   // What a plain use raises (New with any arguments, or a call with inert ones), if it always does.
   std::optional<RaisedException> raises;
@@ -78,6 +115,9 @@ const ClassAnswers* FindAnswers(const std::vector<ClassAnswers>& all, std::strin
 // "Event didReceiveData(newData As MemoryBlock)". Framework type names take the spelling of the
 // Xojo manual (String, MemoryBlock, FolderItem); other names stay as registered.
 std::string XojoDeclaration(MemberKind kind, const Declaration& declaration);
+// The parameter list of a declaration as a Xojo user writes it: "(url As String)",
+// "(request As NSURLRequestQVZ, startImmediately As Boolean)"; the one spelling of every report.
+std::string XojoParameters(const Declaration& declaration);
 // "Property Handle As Integer", "Shared Property Debugging As Boolean".
 std::string XojoProperty(const PropertyInfo& property);
 // "Const NSURLResponseUnknownLength As Integer = -1".

@@ -1,13 +1,13 @@
 #include "host/declaration.h"
 
-#include "host/lexer.h"
+#include "host/script_lexer.h"
 
 namespace qvzhost {
 
 bool IsIdentifier(std::string_view text) {
-  if (text.empty() || !lex::StartsName(text[0])) return false;
+  if (text.empty() || !script_lexer::StartsScriptName(text[0])) return false;
   for (char c : text) {
-    if (!lex::InName(c)) return false;
+    if (!script_lexer::InScriptName(c)) return false;
   }
   return true;
 }
@@ -66,23 +66,26 @@ size_t Declaration::RequiredCount() const {
 
 namespace {
 
-using lex::Token;
+using script_lexer::ScriptLexer;
+using script_lexer::ScriptToken;
 
-bool IsPunct(const Token& t, char c) { return t.kind == Token::Kind::Punct && t.text[0] == c; }
-bool IsWord(const Token& t, std::string_view w) { return t.kind == Token::Kind::Identifier && EqualsNoCase(t.text, w); }
+bool IsPunct(const ScriptToken& t, char c) { return t.kind == ScriptToken::Kind::Punct && t.text[0] == c; }
+bool IsWord(const ScriptToken& t, std::string_view w) {
+  return t.kind == ScriptToken::Kind::Identifier && EqualsNoCase(t.text, w);
+}
 
 // Type name: identifier, optionally dotted.
-bool ReadType(lex::Lexer& lexer, TypeRef& type, std::string& error) {
-  Token t = lexer.Next();
-  if (t.kind != Token::Kind::Identifier) {
+bool ReadType(ScriptLexer& lexer, TypeRef& type, std::string& error) {
+  ScriptToken t = lexer.Next();
+  if (t.kind != ScriptToken::Kind::Identifier) {
     error = "type name expected";
     return false;
   }
   type.name = t.text;
   while (lexer.NextIs('.')) {
     lexer.Next();
-    Token part = lexer.Next();
-    if (part.kind != Token::Kind::Identifier) {
+    ScriptToken part = lexer.Next();
+    if (part.kind != ScriptToken::Kind::Identifier) {
       error = "type name expected after '.'";
       return false;
     }
@@ -93,16 +96,16 @@ bool ReadType(lex::Lexer& lexer, TypeRef& type, std::string& error) {
   return true;
 }
 
-std::string Describe(const Token& t) { return lex::Describe(t, "end of text"); }
+std::string Describe(const ScriptToken& t) { return script_lexer::Describe(t, "end of text"); }
 
 }  // namespace
 
 Parsed<Declaration> ParseDeclaration(std::string_view text) {
   Parsed<Declaration> out;
-  lex::Lexer lexer(text);
+  ScriptLexer lexer(text);
   Declaration d;
-  Token name = lexer.Next();
-  if (name.kind != Token::Kind::Identifier || IsWord(name, "as")) {
+  ScriptToken name = lexer.Next();
+  if (name.kind != ScriptToken::Kind::Identifier || IsWord(name, "as")) {
     out.error = "member name expected, found " + Describe(name);
     return out;
   }
@@ -115,20 +118,20 @@ Parsed<Declaration> ParseDeclaration(std::string_view text) {
       for (;;) {
         if (d.parameters.empty()) d.parameters.reserve(4);  // most lists are short
         Parameter p;
-        Token t = lexer.Next();
+        ScriptToken t = lexer.Next();
         if (IsWord(t, "byref") || IsWord(t, "byval")) {
-          const Token next = lexer.Peek();
-          if (next.kind == Token::Kind::Identifier && !IsWord(next, "as")) {
+          const ScriptToken next = lexer.Peek();
+          if (next.kind == ScriptToken::Kind::Identifier && !IsWord(next, "as")) {
             p.byRef = IsWord(t, "byref");
             t = lexer.Next();
           }
         }
-        if (t.kind != Token::Kind::Identifier || IsWord(t, "as")) {
+        if (t.kind != ScriptToken::Kind::Identifier || IsWord(t, "as")) {
           out.error = "parameter name expected, found " + Describe(t);
           return out;
         }
         p.name = t.text;
-        Token as = lexer.Next();
+        ScriptToken as = lexer.Next();
         if (!IsWord(as, "as")) {
           out.error = "'as' expected after parameter '" + p.name + "', found " + Describe(as);
           return out;
@@ -139,8 +142,8 @@ Parsed<Declaration> ParseDeclaration(std::string_view text) {
         }
         if (lexer.NextIs('=')) {
           lexer.Next();
-          Token v = lexer.Next();
-          if (v.kind != Token::Kind::Literal) {
+          ScriptToken v = lexer.Next();
+          if (v.kind != ScriptToken::Kind::Literal) {
             out.error = "default value expected for parameter '" + p.name + "', found " + Describe(v);
             return out;
           }
@@ -158,7 +161,7 @@ Parsed<Declaration> ParseDeclaration(std::string_view text) {
           return out;
         }
         d.parameters.push_back(std::move(p));
-        Token sep = lexer.Next();
+        ScriptToken sep = lexer.Next();
         if (IsPunct(sep, ')')) break;
         if (!IsPunct(sep, ',')) {
           out.error = "',' or ')' expected, found " + Describe(sep);
@@ -167,7 +170,7 @@ Parsed<Declaration> ParseDeclaration(std::string_view text) {
       }
     }
   }
-  Token t = lexer.Next();
+  ScriptToken t = lexer.Next();
   if (IsWord(t, "as")) {
     TypeRef result;
     if (!ReadType(lexer, result, out.error)) {
@@ -177,7 +180,7 @@ Parsed<Declaration> ParseDeclaration(std::string_view text) {
     d.result = std::move(result);
     t = lexer.Next();
   }
-  if (t.kind != Token::Kind::End) {
+  if (t.kind != ScriptToken::Kind::End) {
     out.error = "unexpected " + Describe(t) + " after the declaration";
     return out;
   }
@@ -187,11 +190,11 @@ Parsed<Declaration> ParseDeclaration(std::string_view text) {
 
 Parsed<TypeRef> ParseTypeName(std::string_view text) {
   Parsed<TypeRef> out;
-  lex::Lexer lexer(text);
+  ScriptLexer lexer(text);
   TypeRef type;
   if (!ReadType(lexer, type, out.error)) return out;
-  Token t = lexer.Next();
-  if (t.kind != Token::Kind::End) {
+  ScriptToken t = lexer.Next();
+  if (t.kind != ScriptToken::Kind::End) {
     out.error = "unexpected " + Describe(t) + " after the type name";
     return out;
   }
@@ -201,13 +204,13 @@ Parsed<TypeRef> ParseTypeName(std::string_view text) {
 
 Parsed<Literal> ParseLiteral(std::string_view text) {
   Parsed<Literal> out;
-  lex::Lexer lexer(text);
-  Token t = lexer.Next();
-  if (t.kind != Token::Kind::Literal) {
+  ScriptLexer lexer(text);
+  ScriptToken t = lexer.Next();
+  if (t.kind != ScriptToken::Kind::Literal) {
     out.error = "value expected, found " + Describe(t);
     return out;
   }
-  if (Token rest = lexer.Next(); rest.kind != Token::Kind::End) {
+  if (ScriptToken rest = lexer.Next(); rest.kind != ScriptToken::Kind::End) {
     out.error = "unexpected " + Describe(rest) + " after the value";
     return out;
   }
@@ -217,13 +220,13 @@ Parsed<Literal> ParseLiteral(std::string_view text) {
 
 Parsed<Constant> ParseConstant(std::string_view text) {
   Parsed<Constant> out;
-  lex::Lexer lexer(text);
-  Token name = lexer.Next();
-  if (name.kind != Token::Kind::Identifier) {
+  ScriptLexer lexer(text);
+  ScriptToken name = lexer.Next();
+  if (name.kind != ScriptToken::Kind::Identifier) {
     out.error = "constant name expected, found " + Describe(name);
     return out;
   }
-  Token eq = lexer.Next();
+  ScriptToken eq = lexer.Next();
   if (!IsPunct(eq, '=')) {
     out.error = "'=' expected after constant '" + std::string(name.text) + "', found " + Describe(eq);
     return out;

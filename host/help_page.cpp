@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/answers.h"
+#include "host/audit/rules.h"
 #include "host/values.h"
 
 namespace qvzhost {
@@ -114,6 +115,8 @@ col.decl { width: 58%; }
 col.name { width: 70%; }
 col.rdecl { width: 46%; }
 col.when { width: 18%; }
+col.rule { width: 19%; }
+col.level { width: 10%; }
 .version { color: #4a4a4a; margin-top: 0; }
 .summary { font-size: 1.05em; margin-bottom: 0.2em; }
 .facts { color: #4a4a4a; margin-top: 0; }
@@ -180,6 +183,7 @@ class Page {
     Raising();
     CrossPlatform();
     Tracing();
+    Readiness();
     out_ << "<h2 id=\"classes\">Classes</h2>\n<p>Each class below lists its members as you declare and call them "
             "in Xojo, and what each one does on Windows and Linux.</p>\n";
     for (const auto& c : answers_) Class(c);
@@ -204,6 +208,7 @@ class Page {
             "<li><a href=\"#raising\">Constructors that raise</a></li>\n"
             "<li><a href=\"#cross-platform\">Code that works on every target</a></li>\n"
             "<li><a href=\"#tracing\">Tracing</a></li>\n"
+            "<li><a href=\"#readiness\">The readiness report's rules</a></li>\n"
             "<li><a href=\"#classes\">Classes</a>:\n<ul class=\"classes\">\n";
     for (const auto& c : answers_) out_ << "<li>" << ClassLink(c.cls->name) << "</li>\n";
     out_ << "</ul>\n</li>\n</ul>\n";
@@ -288,6 +293,36 @@ it.</li>
 </ul>
 <pre>)" << HtmlEscape(kExample)
          << "</pre>\n";
+  }
+
+  static std::string Sentence(std::string_view s) {
+    std::string out(s);
+    if (!out.empty()) out[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[0])));
+    return out + ".";
+  }
+
+  // The rules of plugin-host audit, each row at the anchor of its id, where a SARIF viewer's
+  // helpUri leads.
+  void Readiness() {
+    out_ << "<h2 id=\"readiness\">The readiness report's rules</h2>\n"
+            "<p><code>plugin-host audit PLUGIN MyApp.xojo_project</code> lists each use of these classes in a project "
+            "that is compiled for Windows or Linux, with what it does there. Each finding names one of these rules; "
+            "an id never changes its meaning. A use you have reviewed can be accepted with a comment on its line, or "
+            "on a comment line just before it: <code>' qvz-audit: accept QVZ203 -- reason</code>. "
+            "<code>--baseline REPORT</code> takes an earlier JSON or SARIF report and lists only uses that are new "
+            "since.</p>\n<table>\n<colgroup><col class=\"rule\"><col class=\"level\"><col><col></colgroup>\n"
+            "<tr><th>Rule</th><th>Level</th><th>What it finds</th><th>What to do</th></tr>\n";
+    for (const audit::Rule& r : audit::kRules) {
+      const char* level = r.level == audit::Severity::Error     ? "error"
+                          : r.level == audit::Severity::Warning ? "warning"
+                                                                : "note";
+      out_ << "<tr id=\"" << r.id << "\"><td><code>" << r.id << "</code><br>" << HtmlEscape(std::string(r.name))
+           << "</td><td>" << level << "</td><td>" << HtmlEscape(std::string(r.text)) << "</td><td>"
+           << (r.suggestion.empty() ? std::string("Nothing: it is listed for completeness.")
+                                    : HtmlEscape(Sentence(r.suggestion)))
+           << "</td></tr>\n";
+    }
+    out_ << "</table>\n";
   }
 
   void Tracing() {

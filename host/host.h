@@ -101,6 +101,7 @@ struct RaisedException {
   std::optional<std::string> message;  // nothing when the plugin set a nil Message (or none)
   int64_t errorNumber = 0;
   std::string ToString() const;  // "NilObjectException: NSURLRequestQVZ is nil (error number 0)"
+  bool operator==(const RaisedException&) const = default;
 };
 
 // What happened during plugin calls, in order.

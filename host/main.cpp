@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/audit/audit.h"
+#include "host/audit/rules.h"
 #include "host/host.h"
 #include "host/report.h"
 #include "host/script.h"
@@ -18,14 +19,15 @@ constexpr const char* kUsage =
     "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json|help-page]\n"
     "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
     "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
-    "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif]\n"
+    "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
+    "                              [--baseline REPORT]\n"
     "       plugin-host help [COMMAND]   (or --help)\n"
     "       plugin-host --version\n";
 
 constexpr const char* kExitStatus =
     "Exit status: 0 success; 1 a plugin or script error (the file is missing or no plugin, a record is refused,\n"
     "the script fails or leaves references alive or the ledger reports a fault); 2 a usage error; audit also\n"
-    "3 when it reports an error or a warning.\n";
+    "3 when it reports an error or a warning, 4 when its report is incomplete.\n";
 
 constexpr const char* kCatalogueHelp =
     "catalogue loads PLUGIN (a file name, bare, relative or absolute) as a host of version V would (default\n"
@@ -54,22 +56,32 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
-// plugin-host audit PLUGIN PROJECT [--format text|json|sarif]
+// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--root DIR] [--xojo-version V] [--baseline REPORT]
 int Audit(const std::vector<std::string>& args) {
   namespace audit = qvzhost::audit;
-  audit::AuditFormat format = audit::AuditFormat::Text;
+  audit::AuditOptions options;
   std::vector<std::string> paths;
   for (size_t i = 1; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
     if (args[i] == "--format") {
-      const std::string v = i + 1 < args.size() ? args[++i] : "";
+      const std::string v = hasValue ? args[++i] : "";
       if (v == "text")
-        format = audit::AuditFormat::Text;
+        options.format = audit::AuditFormat::Text;
       else if (v == "json")
-        format = audit::AuditFormat::Json;
+        options.format = audit::AuditFormat::Json;
       else if (v == "sarif")
-        format = audit::AuditFormat::Sarif;
+        options.format = audit::AuditFormat::Sarif;
       else
         return Fail("--format takes text, json or sarif", 2);
+    } else if (args[i] == "--root") {
+      if (!hasValue || args[i + 1].empty()) return Fail("--root needs a folder", 2);
+      options.root = args[++i];
+    } else if (args[i] == "--baseline") {
+      if (!hasValue || args[i + 1].empty()) return Fail("--baseline needs a report file (JSON or SARIF)", 2);
+      options.baseline = args[++i];
+    } else if (args[i] == "--xojo-version") {
+      options.xojoVersion = hasValue ? audit::ParseXojoVersion(args[++i]) : std::nullopt;
+      if (!options.xojoVersion) return Fail("--xojo-version takes a version such as 2023.03 or 2023r3", 2);
     } else if (args[i].rfind("--", 0) == 0) {
       std::cerr << kUsage;
       return Fail("unknown option '" + args[i] + "'", 2);
@@ -87,7 +99,8 @@ int Audit(const std::vector<std::string>& args) {
   } catch (const qvzhost::HostError& e) {
     return Fail(e.what());
   }
-  return audit::RunAudit(host, paths[1], format, std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
+  options.projectPath = paths[1];
+  return audit::RunAudit(host, options, std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
 }
 
 int Help(const std::vector<std::string>& args);
@@ -240,6 +253,15 @@ const Command* FindCommand(std::string_view name) {
 void PrintHelp(const Command& c) {
   std::cout << "\n" << c.help;
   if (c.name == "run") std::cout << qvzhost::ScriptLanguage();
+  if (c.name == "audit") {
+    std::cout << "  Rules:\n";
+    for (const qvzhost::audit::Rule& r : qvzhost::audit::kRules) {
+      const char* level = r.level == qvzhost::audit::Severity::Error     ? "error  "
+                          : r.level == qvzhost::audit::Severity::Warning ? "warning"
+                                                                         : "note   ";
+      std::cout << "    " << r.id << " " << level << " " << r.name << ": " << r.text << "\n";
+    }
+  }
 }
 
 // plugin-host help [COMMAND], plugin-host --help: the usage, what the commands do, the exit status.

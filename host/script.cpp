@@ -2,21 +2,22 @@
 
 #include <map>
 
-#include "host/lexer.h"
+#include "host/script_lexer.h"
 
 namespace qvzhost {
 
 namespace {
 
-using lex::Token;
+using script_lexer::ScriptLexer;
+using script_lexer::ScriptToken;
 
-bool IsPunct(const Token& t, char c) { return t.kind == Token::Kind::Punct && t.text[0] == c; }
+bool IsPunct(const ScriptToken& t, char c) { return t.kind == ScriptToken::Kind::Punct && t.text[0] == c; }
 
-std::string Describe(const Token& t) { return lex::Describe(t, "end of line"); }
+std::string Describe(const ScriptToken& t) { return script_lexer::Describe(t, "end of line"); }
 
 // Errors keep the offset in the statement of the token they are about.
 struct Parser {
-  lex::Lexer lexer;
+  ScriptLexer lexer;
   std::string error;
   size_t errorAt = 0;
   int depth = 0;
@@ -29,7 +30,7 @@ struct Parser {
 
   bool ParseExpr(Expr& e) {
     if (++depth > 32) return Fail("expression nested too deeply", lexer.Peek().start);
-    Token t = lexer.Next();
+    ScriptToken t = lexer.Next();
     bool ok = ParseFrom(t, e);
     --depth;
     return ok;
@@ -47,24 +48,24 @@ struct Parser {
       Expr a;
       if (!ParseExpr(a)) return false;
       e.args.push_back(std::move(a));
-      Token sep = lexer.Next();
+      ScriptToken sep = lexer.Next();
       if (IsPunct(sep, ')')) return true;
       if (!IsPunct(sep, ',')) return Fail("',' or ')' expected, found " + Describe(sep), sep.start);
     }
   }
 
-  bool ParseFrom(const Token& t, Expr& e) {
+  bool ParseFrom(const ScriptToken& t, Expr& e) {
     e.at = t.start;
-    if (t.kind == Token::Kind::Bad) return Fail(std::string(t.text), t.start);
-    if (t.kind == Token::Kind::Literal) {
+    if (t.kind == ScriptToken::Kind::Bad) return Fail(std::string(t.text), t.start);
+    if (t.kind == ScriptToken::Kind::Literal) {
       e.kind = Expr::Kind::Literal;
       e.literal = t.literal;
       return true;
     }
-    if (t.kind != Token::Kind::Identifier) return Fail("value expected, found " + Describe(t), t.start);
+    if (t.kind != ScriptToken::Kind::Identifier) return Fail("value expected, found " + Describe(t), t.start);
     if (EqualsNoCase(t.text, "new")) {
-      Token cls = lexer.Next();
-      if (cls.kind != Token::Kind::Identifier)
+      ScriptToken cls = lexer.Next();
+      if (cls.kind != ScriptToken::Kind::Identifier)
         return Fail("class name expected after 'new', found " + Describe(cls), cls.start);
       e.kind = Expr::Kind::New;
       e.name = cls.text;
@@ -76,8 +77,8 @@ struct Parser {
       return true;
     }
     lexer.Next();
-    Token member = lexer.Next();
-    if (member.kind != Token::Kind::Identifier)
+    ScriptToken member = lexer.Next();
+    if (member.kind != ScriptToken::Kind::Identifier)
       return Fail("member name expected after '.', found " + Describe(member), member.start);
     e.kind = Expr::Kind::Member;
     e.member = member.text;
@@ -86,24 +87,24 @@ struct Parser {
 
   // A statement: "x = expr", "t.m = expr" or an expression.
   bool ParseStatement(std::string_view text, Statement& s) {
-    lex::Lexer look(text);
-    Token a = look.Next();
-    Token b = look.Next();
-    if (a.kind == Token::Kind::Identifier && IsPunct(b, '=')) {
+    ScriptLexer look(text);
+    ScriptToken a = look.Next();
+    ScriptToken b = look.Next();
+    if (a.kind == ScriptToken::Kind::Identifier && IsPunct(b, '=')) {
       if (EqualsNoCase(a.text, "new")) return Fail("'new' is not a variable name", a.start);
       s.assignTo = a.text;
-      lexer = lex::Lexer(text, look.Position());
-    } else if (a.kind == Token::Kind::Identifier && IsPunct(b, '.')) {
-      Token m = look.Next();
-      Token eq = look.Next();
-      if (m.kind == Token::Kind::Identifier && IsPunct(eq, '=')) {
+      lexer = ScriptLexer(text, look.Position());
+    } else if (a.kind == ScriptToken::Kind::Identifier && IsPunct(b, '.')) {
+      ScriptToken m = look.Next();
+      ScriptToken eq = look.Next();
+      if (m.kind == ScriptToken::Kind::Identifier && IsPunct(eq, '=')) {
         s.targetName = a.text;
         s.targetMember = m.text;
-        lexer = lex::Lexer(text, look.Position());
+        lexer = ScriptLexer(text, look.Position());
       }
     }
     if (!ParseExpr(s.expr)) return false;
-    if (Token rest = lexer.Next(); rest.kind != Token::Kind::End)
+    if (ScriptToken rest = lexer.Next(); rest.kind != ScriptToken::Kind::End)
       return Fail("unexpected " + Describe(rest), rest.start);
     return true;
   }
@@ -141,7 +142,7 @@ ScriptParse ParseScript(std::string_view text) {
     s.line = line;
     s.column = first + 1;
     s.text = std::string(body);
-    Parser p{lex::Lexer(body), {}, 0, 0};
+    Parser p{ScriptLexer(body), {}, 0, 0};
     if (!p.ParseStatement(body, s)) {
       out.error = Where(line, s.column + p.errorAt) + p.error;
       out.statements.clear();

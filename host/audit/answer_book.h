@@ -1,10 +1,11 @@
-// The answers unit's plain words for the members an audit meets, probed once per class and kept.
+// What the members an audit meets do, probed through the answers unit once per class and kept.
 // Safe to use from several threads: the host is called by one at a time.
 #pragma once
 
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/answers.h"
 #include "host/host.h"
@@ -14,18 +15,15 @@ namespace qvzhost::audit {
 class AnswerBook {
  public:
   explicit AnswerBook(Host& host) : host_(host) {}
-  // "raises NilObjectException: NSURLRequestQVZ is nil", "creates the object", "with resumeData
-  // Nil, raises ...; otherwise creates the object", for a new object.
-  std::string Constructor(const ClassInfo& cls, const MethodInfo& m);
-  // "returns Nil", "does nothing", "returns False; assigning it does nothing".
-  std::string Method(const ClassInfo& cls, const MethodInfo& m);
-  // "returns 0; read-only", "keeps what is assigned (0 at first)".
-  std::string Property(const ClassInfo& cls, const PropertyInfo& p);
-  std::string Event(const ClassInfo& cls, const EventInfo& e);        // "this event never fires ..."
-  std::string Constant(const ClassInfo& cls, const ConstantInfo& k);  // "is 1, as on every platform"
+  // For a new object: what a second initialisation does is no part of it.
+  std::vector<Effect> Constructor(const ClassInfo& cls, const MethodInfo& m);
+  std::vector<Effect> Method(const ClassInfo& cls, const MethodInfo& m);
+  std::vector<Effect> Property(const ClassInfo& cls, const PropertyInfo& p);
+  std::vector<Effect> Event(const ClassInfo& cls, const EventInfo& e);
+  std::vector<Effect> Constant(const ClassInfo& cls, const ConstantInfo& k);
 
  private:
-  std::string Plain(const ClassInfo& cls, MemberKind kind, size_t index);
+  std::vector<Effect> Effects(const ClassInfo& cls, MemberKind kind, size_t index);
   Host& host_;
   std::mutex mutex_;
   std::map<const ClassInfo*, ClassAnswers> classes_;

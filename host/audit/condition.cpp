@@ -1,5 +1,8 @@
 #include "host/audit/condition.h"
 
+#include <charconv>
+#include <vector>
+
 namespace qvzhost::audit {
 
 Tri Not(Tri a) { return a == Tri::Unknown ? a : (a == Tri::True ? Tri::False : Tri::True); }
@@ -11,108 +14,294 @@ Tri Or(Tri a, Tri b) {
   if (a == Tri::True || b == Tri::True) return Tri::True;
   return a == Tri::False && b == Tri::False ? Tri::False : Tri::Unknown;
 }
-Targets Not(Targets a) { return {Not(a.windows), Not(a.linux_)}; }
-Targets And(Targets a, Targets b) { return {And(a.windows, b.windows), And(a.linux_, b.linux_)}; }
-Targets Or(Targets a, Targets b) { return {Or(a.windows, b.windows), Or(a.linux_, b.linux_)}; }
 
 namespace {
 
-constexpr Targets kTrue{Tri::True, Tri::True};
-constexpr Targets kFalse{Tri::False, Tri::False};
-constexpr Targets kUnknown{Tri::Unknown, Tri::Unknown};
+template <typename F>
+Targets Lanes(Targets a, Targets b, F f) {
+  Targets r;
+  for (size_t i = 0; i < kTargetCount; ++i) r.on[i] = f(a.on[i], b.on[i]);
+  return r;
+}
 
-struct Known {
-  const char* name;
+}  // namespace
+
+Targets Not(Targets a) {
+  return Lanes(a, a, [](Tri x, Tri) { return Not(x); });
+}
+Targets And(Targets a, Targets b) {
+  return Lanes(a, b, [](Tri x, Tri y) { return And(x, y); });
+}
+Targets Or(Targets a, Targets b) {
+  return Lanes(a, b, [](Tri x, Tri y) { return Or(x, y); });
+}
+
+std::string TargetNames(const Targets& t, Tri v) {
+  const bool w = t.on[0] == v, x = t.on[1] == v, a = t.on[2] == v;
+  if (w && x && a) return "Windows and Linux";
+  std::string linux = x && a ? "Linux" : x ? std::string(kTargetNames[1]) : a ? std::string(kTargetNames[2]) : "";
+  if (!w) return linux;
+  return linux.empty() ? "Windows" : "Windows and " + linux;
+}
+
+ProjectType ProjectTypeFrom(std::string_view v) {
+  struct Name {
+    std::string_view word;
+    ProjectType type;
+  };
+  static constexpr Name kNames[] = {{"Desktop", ProjectType::Desktop}, {"Console", ProjectType::Console},
+                                    {"Service", ProjectType::Console}, {"Web", ProjectType::Web},
+                                    {"Web2", ProjectType::Web},        {"iOS", ProjectType::Mobile},
+                                    {"Mobile", ProjectType::Mobile},   {"Android", ProjectType::Mobile}};
+  for (const Name& n : kNames)
+    if (EqualsNoCase(v, n.word)) return n.type;
+  return ProjectType::Unknown;
+}
+
+namespace {
+
+constexpr Tri T = Tri::True, F = Tri::False, U = Tri::Unknown;
+
+// A condition's operand: a value for each target, a number, or anything else (a string, a
+// project constant).
+struct Value {
+  enum class Kind : uint8_t { Bool, Number, Other };
+  Kind kind = Kind::Other;
+  Targets bools = kUndecided;
+  double number = 0;
+  Targets AsBool() const { return kind == Kind::Bool ? bools : kUndecided; }
+};
+
+Value Bool(Targets t) { return {Value::Kind::Bool, t, 0}; }
+Value Uniform(Tri t) { return Bool({{t, t, t}}); }
+
+struct Word {
+  std::string_view name;
   Targets value;
 };
-constexpr Known kKnown[] = {
-    {"TargetWindows", {Tri::True, Tri::False}},
-    {"TargetWin32", {Tri::True, Tri::False}},
-    {"TargetLinux", {Tri::False, Tri::True}},
-    {"TargetMacOS", kFalse},
-    {"TargetCocoa", kFalse},
-    {"TargetCarbon", kFalse},
-    {"TargetMachO", kFalse},
-    {"TargetMacOSClassic", kFalse},
-    {"TargetIOS", kFalse},
-    {"TargetAndroid", kFalse},
-    {"True", kTrue},
-    {"False", kFalse},
+// The target constants whose value the target alone decides (Windows x86-64, Linux x86-64, Linux arm64).
+constexpr Word kTargetWords[] = {
+    {"TargetWindows", {{T, F, F}}},
+    {"TargetWin32", {{T, F, F}}},
+    {"TargetLinux", {{F, T, T}}},
+    {"TargetMacOS", {{F, F, F}}},
+    {"TargetMachO", {{F, F, F}}},
+    {"TargetCocoa", {{F, F, F}}},
+    {"TargetCarbon", {{F, F, F}}},
+    {"TargetMacOSClassic", {{F, F, F}}},
+    {"TargetPPC", {{F, F, F}}},
+    {"TargetIOS", {{F, F, F}}},
+    {"TargetAndroid", {{F, F, F}}},
+    {"TargetMobile", {{F, F, F}}},
+    {"TargetX86", {{T, T, F}}},
+    {"TargetARM", {{F, F, T}}},
+    {"Target64Bit", {{T, T, T}}},
+    {"Target32Bit", {{F, F, F}}},
+    {"TargetLittleEndian", {{T, T, T}}},
+    {"TargetBigEndian", {{F, F, F}}},
+    {"True", {{T, T, T}}},
+    {"False", {{F, F, F}}},
 };
 
-class Parser {
- public:
-  explicit Parser(std::span<const Token> t) : t_(t) {}
+// The words the project type decides.
+Targets ProjectWord(std::string_view name, ProjectType type, bool* known) {
+  *known = true;
+  const auto is = [&](ProjectType t) -> Tri {
+    if (type == ProjectType::Unknown) return U;
+    return type == t ? T : F;
+  };
+  if (EqualsNoCase(name, "TargetDesktop")) return Uniform(is(ProjectType::Desktop)).bools;
+  if (EqualsNoCase(name, "TargetWeb")) return Uniform(is(ProjectType::Web)).bools;
+  if (EqualsNoCase(name, "TargetConsole")) return Uniform(is(ProjectType::Console)).bools;
+  if (EqualsNoCase(name, "TargetHasGUI")) return Uniform(is(ProjectType::Desktop)).bools;
+  // A web app is a Xojo Cloud build only when deployed there, on Linux x86-64.
+  if (EqualsNoCase(name, "TargetXojoCloud")) {
+    const Tri linux = type == ProjectType::Web ? U : (type == ProjectType::Unknown ? U : F);
+    return {{F, linux, F}};
+  }
+  *known = false;
+  return kUndecided;
+}
 
-  Targets Whole() {
-    Targets v = Expression();
-    return ok_ && at_ == t_.size() ? v : kUnknown;
+Value Operand(const XojoToken& t, const ConditionContext& context) {
+  if (t.kind == XojoToken::Kind::Number) {
+    double n = 0;
+    const char* end = t.text.data() + t.text.size();
+    const auto [ptr, ec] = std::from_chars(t.text.data(), end, n);
+    if (ec == std::errc() && ptr == end) return {Value::Kind::Number, kUndecided, n};
+    return {};
+  }
+  if (t.kind != XojoToken::Kind::Identifier) return {};
+  for (const Word& w : kTargetWords)
+    if (EqualsNoCase(t.text, w.name)) return Bool(w.value);
+  bool known = false;
+  const Targets p = ProjectWord(t.text, context.type, &known);
+  if (known) return Bool(p);
+  if ((EqualsNoCase(t.text, "XojoVersion") || EqualsNoCase(t.text, "RBVersion")) && context.xojoVersion)
+    return {Value::Kind::Number, kUndecided, *context.xojoVersion};
+  return {};  // DebugBuild, XojoVersion, a project constant
+}
+
+enum class Op : uint8_t { Open, Not, And, Or, Xor, Eq, Ne, Lt, Gt, Le, Ge };
+
+int Precedence(Op op) {
+  switch (op) {
+    case Op::Open:
+      return 0;
+    case Op::Or:
+    case Op::Xor:
+      return 1;
+    case Op::And:
+      return 2;
+    case Op::Not:
+      return 3;
+    default:
+      return 4;  // the comparisons bind tighter than Not: Not XojoVersion >= 2019
+  }
+}
+
+bool Relation(const XojoToken& t, Op* op) {
+  if (t.kind != XojoToken::Kind::Operator) return false;
+  static constexpr std::pair<std::string_view, Op> kRelations[] = {{"=", Op::Eq}, {"<>", Op::Ne}, {"<", Op::Lt},
+                                                                   {">", Op::Gt}, {"<=", Op::Le}, {">=", Op::Ge}};
+  for (const auto& [text, o] : kRelations) {
+    if (t.text == text) {
+      *op = o;
+      return true;
+    }
+  }
+  return false;
+}
+
+Value Compare(Op op, const Value& a, const Value& b) {
+  if (a.kind == Value::Kind::Number && b.kind == Value::Kind::Number) {
+    bool r = false;
+    switch (op) {
+      case Op::Eq:
+        r = a.number == b.number;
+        break;
+      case Op::Ne:
+        r = a.number != b.number;
+        break;
+      case Op::Lt:
+        r = a.number < b.number;
+        break;
+      case Op::Gt:
+        r = a.number > b.number;
+        break;
+      case Op::Le:
+        r = a.number <= b.number;
+        break;
+      default:
+        r = a.number >= b.number;
+        break;
+    }
+    return Uniform(r ? T : F);
+  }
+  if (a.kind == Value::Kind::Bool && b.kind == Value::Kind::Bool && (op == Op::Eq || op == Op::Ne)) {
+    const bool equal = op == Op::Eq;
+    return Bool(Lanes(a.bools, b.bools, [equal](Tri x, Tri y) {
+      if (x == U || y == U) return U;
+      return (x == y) == equal ? T : F;
+    }));
+  }
+  return Uniform(U);
+}
+
+// Shunting-yard over the tokens, with explicit stacks: the depth of brackets costs memory in
+// proportion, never the call stack.
+class Evaluator {
+ public:
+  Evaluator(std::span<const XojoToken> t, const ConditionContext& c) : t_(t), context_(c) {}
+
+  Targets Run(bool* tooDeep) {
+    bool operand = true;  // what comes next: an operand (or a prefix) or an operator
+    size_t depth = 0;
+    for (const XojoToken& t : t_) {
+      Op op{};
+      if (operand) {
+        if (IsWord(t, "Not")) {
+          ops_.push_back(Op::Not);
+        } else if (IsOp(t, "(")) {
+          if (++depth > kMaxConditionDepth) {
+            if (tooDeep != nullptr) *tooDeep = true;
+            return kUndecided;
+          }
+          ops_.push_back(Op::Open);
+        } else if (t.kind == XojoToken::Kind::Identifier || t.kind == XojoToken::Kind::Number ||
+                   t.kind == XojoToken::Kind::String) {
+          values_.push_back(Operand(t, context_));
+          operand = false;
+        } else {
+          return kUndecided;
+        }
+        continue;
+      }
+      if (IsOp(t, ")")) {
+        while (!ops_.empty() && ops_.back() != Op::Open) Apply();
+        if (ops_.empty() || depth == 0) return kUndecided;
+        ops_.pop_back();
+        --depth;
+      } else if (IsWord(t, "And") || IsWord(t, "Or") || IsWord(t, "Xor") || Relation(t, &op)) {
+        if (IsWord(t, "And")) op = Op::And;
+        if (IsWord(t, "Or")) op = Op::Or;
+        if (IsWord(t, "Xor")) op = Op::Xor;
+        while (!ops_.empty() && ops_.back() != Op::Open && Precedence(ops_.back()) >= Precedence(op)) Apply();
+        ops_.push_back(op);
+        operand = true;
+      } else {
+        return kUndecided;
+      }
+      if (!ok_) return kUndecided;
+    }
+    if (operand || depth != 0) return kUndecided;
+    while (!ops_.empty()) Apply();
+    if (!ok_ || values_.size() != 1) return kUndecided;
+    return values_.back().AsBool();
   }
 
  private:
-  bool Word(std::string_view w) {
-    if (at_ < t_.size() && IsWord(t_[at_], w)) return ++at_, true;
-    return false;
-  }
-  Targets Expression() {
-    Targets v = Conjunction();
-    for (;;) {
-      if (Word("Or")) {
-        v = Or(v, Conjunction());
-      } else if (Word("Xor")) {
-        Targets b = Conjunction();
-        v = Or(And(v, Not(b)), And(Not(v), b));
-      } else {
-        return v;
+  void Apply() {
+    const Op op = ops_.back();
+    ops_.pop_back();
+    if (op == Op::Not) {
+      if (values_.empty()) return void(ok_ = false);
+      values_.back() = Bool(Not(values_.back().AsBool()));
+      return;
+    }
+    if (values_.size() < 2) return void(ok_ = false);
+    const Value b = values_.back();
+    values_.pop_back();
+    Value& a = values_.back();
+    switch (op) {
+      case Op::And:
+        a = Bool(And(a.AsBool(), b.AsBool()));
+        break;
+      case Op::Or:
+        a = Bool(Or(a.AsBool(), b.AsBool()));
+        break;
+      case Op::Xor: {
+        const Targets x = a.AsBool(), y = b.AsBool();
+        a = Bool(Or(And(x, Not(y)), And(Not(x), y)));
+        break;
       }
+      default:
+        a = Compare(op, a, b);
+        break;
     }
-  }
-  Targets Conjunction() {
-    Targets v = Negation();
-    while (Word("And")) v = And(v, Negation());
-    return v;
-  }
-  Targets Negation() { return Word("Not") ? Not(Negation()) : Comparison(); }
-  Targets Comparison() {
-    Targets v = Primary();
-    static constexpr std::string_view kRelations[] = {"=", "<>", "<", ">", "<=", ">="};
-    for (auto r : kRelations) {
-      if (at_ < t_.size() && IsOp(t_[at_], r)) {
-        ++at_;
-        Primary();
-        return kUnknown;  // XojoVersion >= 2019.03 and the like
-      }
-    }
-    return v;
-  }
-  Targets Primary() {
-    if (at_ >= t_.size()) return ok_ = false, kUnknown;
-    const Token& t = t_[at_++];
-    if (IsOp(t, "(")) {
-      Targets v = Expression();
-      if (at_ < t_.size() && IsOp(t_[at_], ")")) {
-        ++at_;
-      } else {
-        ok_ = false;
-      }
-      return v;
-    }
-    if (t.kind == Token::Kind::Identifier) {
-      for (const Known& k : kKnown)
-        if (EqualsNoCase(t.text, k.name)) return k.value;
-      return kUnknown;
-    }
-    if (t.kind == Token::Kind::Number || t.kind == Token::Kind::String) return kUnknown;
-    return ok_ = false, kUnknown;
   }
 
-  std::span<const Token> t_;
-  size_t at_ = 0;
+  std::span<const XojoToken> t_;
+  const ConditionContext& context_;
+  std::vector<Op> ops_;
+  std::vector<Value> values_;
   bool ok_ = true;
 };
 
 }  // namespace
 
-Targets EvaluateCondition(std::span<const Token> tokens) { return Parser(tokens).Whole(); }
+Targets EvaluateCondition(std::span<const XojoToken> tokens, const ConditionContext& context, bool* tooDeep) {
+  return Evaluator(tokens, context).Run(tooDeep);
+}
 
 }  // namespace qvzhost::audit

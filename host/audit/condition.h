@@ -1,10 +1,14 @@
-// Conditions of #If and #ElseIf, evaluated for the two platforms the plugin runs on.
+// Conditions of #If, #ElseIf and CompatibilityFlags, decided for each target the plugin ships for.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 
@@ -14,22 +18,52 @@ Tri Not(Tri a);
 Tri And(Tri a, Tri b);
 Tri Or(Tri a, Tri b);
 
-// Whether code is compiled in a Windows build and in a Linux build.
+// The targets the plugin is built for, in report order.
+enum class Target : uint8_t { WindowsX64, LinuxX64, LinuxArm64 };
+inline constexpr size_t kTargetCount = 3;
+inline constexpr std::array<std::string_view, kTargetCount> kTargetNames = {"Windows x86-64", "Linux x86-64",
+                                                                            "Linux arm64"};
+
+// Whether code is compiled in a build for each target.
 struct Targets {
-  Tri windows = Tri::True;
-  Tri linux_ = Tri::True;
+  std::array<Tri, kTargetCount> on{Tri::True, Tri::True, Tri::True};
+  Tri operator[](Target t) const { return on[static_cast<size_t>(t)]; }
+  bool All(Tri v) const { return on[0] == v && on[1] == v && on[2] == v; }
+  bool Any(Tri v) const { return on[0] == v || on[1] == v || on[2] == v; }
   bool operator==(const Targets&) const = default;
 };
+inline constexpr Targets kEverywhere{{Tri::True, Tri::True, Tri::True}};
+inline constexpr Targets kNowhere{{Tri::False, Tri::False, Tri::False}};
+inline constexpr Targets kUndecided{{Tri::Unknown, Tri::Unknown, Tri::Unknown}};
 
 Targets Not(Targets a);
 Targets And(Targets a, Targets b);
 Targets Or(Targets a, Targets b);
 
-// The tokens of a condition (without #If and Then). TargetWindows, TargetWin32 and TargetLinux are
-// true on their platform, TargetMacOS, TargetCocoa, TargetCarbon, TargetMachO, TargetMacOSClassic,
-// TargetIOS and TargetAndroid false on both, True and False themselves; anything else (DebugBuild,
-// TargetDesktop, TargetX86, XojoVersion >= 2019, constants of the project) is unknown, and so is a
-// condition that does not parse.
-Targets EvaluateCondition(std::span<const Token> tokens);
+// The targets where `t` is `v`, for people: "Windows and Linux" for all three, "Linux" for both
+// Linux targets, else their names ("Windows and Linux arm64"); empty for none.
+std::string TargetNames(const Targets& t, Tri v);
+
+// The kind of project, from its "Type=" line: it decides TargetDesktop, TargetWeb, TargetConsole
+// and TargetHasGUI. Mobile projects (iOS, Android) are never built for the plugin's targets.
+enum class ProjectType : uint8_t { Unknown, Desktop, Console, Web, Mobile };
+ProjectType ProjectTypeFrom(std::string_view typeValue);
+
+// What a condition is decided against.
+struct ConditionContext {
+  ProjectType type = ProjectType::Unknown;
+  std::optional<double> xojoVersion;  // XojoVersion and RBVersion, when the user names the IDE
+};
+
+// Brackets nested deeper than this make a condition an input error, not a deep evaluation.
+inline constexpr size_t kMaxConditionDepth = 256;
+
+// The tokens of a condition (without #If and Then). Every target constant Xojo defines is decided
+// for each target: the platform words, the architecture and byte-order words, the mobile words
+// (false everywhere here) and, from the project type, TargetDesktop, TargetWeb, TargetConsole and
+// TargetHasGUI. Not, And, Or, Xor, brackets and the comparisons combine them with three values.
+// DebugBuild, project constants, XojoVersion without a version given and a condition that does
+// not parse are undecided. Sets `tooDeep` (and gives kUndecided) past kMaxConditionDepth.
+Targets EvaluateCondition(std::span<const XojoToken> tokens, const ConditionContext& context, bool* tooDeep = nullptr);
 
 }  // namespace qvzhost::audit

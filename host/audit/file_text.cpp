@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 #ifndef _WIN32
 #include <fcntl.h>

@@ -1,7 +1,10 @@
 // The audit's report: text for people, JSON for tools, SARIF 2.1.0 for code-scanning services.
+// Each is written as it is made, an item at a time: what a report holds in memory is the item
+// being written, whatever the number of findings.
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,20 +16,50 @@ namespace qvzhost::audit {
 
 struct Summary {
   size_t found = 0, reported = 0, guarded = 0, undecided = 0;
+  size_t accepted = 0;                         // by a suppression comment
+  size_t unchanged = 0;                        // in the --baseline report
   size_t errors = 0, warnings = 0, notes = 0;  // of the reported and undecided uses
   bool Findings() const { return errors + warnings > 0; }
+  void Add(const Use& u);
 };
-Summary Summarize(const std::vector<std::vector<Use>>& uses);  // uses of each item
 
-struct AuditData {
+// What reading the project found besides uses: each says why in a few words.
+struct ItemNote {
+  const ProjectItem* item = nullptr;
+  std::string what;
+};
+struct ReadNotes {
+  std::vector<ItemNote> unreadable;      // code items whose code cannot be read: the report is incomplete
+  std::vector<ItemNote> missing;         // items that hold no code and are not there
+  std::vector<ItemNote> caseDiffers;     // found only with letter case ignored
+  std::vector<std::string> unknownTags;  // tag kinds read as text, each once
+  bool Incomplete() const { return !unreadable.empty(); }
+};
+
+struct ReportHead {
   const Project& project;
-  const std::vector<ItemCode>& items;
-  const std::vector<std::vector<Use>>& uses;  // of each item, in line order
-  size_t classes = 0;                         // registered by the plugin
+  size_t items = 0;    // code items read
+  size_t classes = 0;  // registered by the plugin
+  const ReadNotes& notes;
+  bool baseline = false;  // --baseline was given: uses say whether they are new
 };
 
-void WriteText(const AuditData& data, std::ostream& out);
-void WriteJson(const AuditData& data, std::ostream& out);
-void WriteSarif(const AuditData& data, std::ostream& out);
+enum class AuditFormat;
+
+// One report being written: its head when made, then each item with its uses (in line order) in
+// the project's order, then the summary of them all.
+class Report {
+ public:
+  virtual ~Report() = default;
+  virtual void Item(const ItemCode& item, const std::vector<Use>& uses) = 0;
+  virtual void End(const Summary& summary) = 0;
+};
+std::unique_ptr<Report> StartReport(AuditFormat format, const ReportHead& head, std::ostream& out);
+
+// The report of a project that is never built for the plugin's targets (iOS, Android).
+void WriteNeverBuilt(const Project& project, AuditFormat format, std::ostream& out);
+
+// A quoted source line is cut to this many characters around its use.
+inline constexpr size_t kExcerptCharacters = 200;
 
 }  // namespace qvzhost::audit

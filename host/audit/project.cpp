@@ -1,22 +1,25 @@
 #include "host/audit/project.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
 
 #include "host/audit/file_text.h"
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kSaveAsText =
     "save the project in the text format: File \xE2\x96\xB8 Save As \xE2\x96\xB8 Xojo Project";
 
-// Whether the path names something; the item's file is opened once, when it is read.
-bool Exists(const std::string& path) {
+bool Exists(const fs::path& path) {
   std::error_code failed;
-  return std::filesystem::exists(path, failed);
+  return fs::exists(path, failed);
 }
 
 std::string Directory(const std::string& path) {
@@ -29,10 +32,11 @@ std::string Extension(const std::string& path) {
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   std::string e = path.substr(dot);
-  for (char& c : e) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  for (char& c : e) c = AsciiLower(c);
   return e;
 }
 
+// "%2B" and "%2b" alike; a '%' without two hex digits after it stays as it is.
 std::string PercentDecoded(const std::string& s) {
   std::string out;
   auto hex = [](char c) -> int {
@@ -64,54 +68,207 @@ std::vector<std::string> Fields(std::string_view value) {
   return f;
 }
 
+// Items that hold code, and text items that cannot but are read when they are there; any other
+// item (pictures, sounds, image sets, resources) is never read.
+bool CodeExtension(const std::string& e) {
+  static constexpr std::string_view kCode[] = {
+      ".xojo_code",     ".xojo_window",     ".xojo_binary_code", ".rbbas",         ".rbfrm",
+      ".xojo_xml_code", ".xojo_xml_window", ".rbbas_binary",     ".xojo_xml_menu", ".xojo_xml_toolbar"};
+  return std::find(std::begin(kCode), std::end(kCode), e) != std::end(kCode);
+}
+bool TextExtension(const std::string& e) {
+  if (CodeExtension(e)) return true;
+  static constexpr std::string_view kText[] = {".xojo_menu", ".xojo_toolbar", ".rbmnu", ".rbtbar"};
+  return std::find(std::begin(kText), std::end(kText), e) != std::end(kText);
+}
+
+// Whether `path` (absolute, normal) lies below `root`.
+bool Below(const fs::path& path, const fs::path& root) {
+  auto p = path.begin();
+  for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+    if (r->empty()) continue;  // a root written with a final separator
+    if (p == path.end() || *p != *r) return false;
+  }
+  return true;
+}
+
+// The nearest folder at or above `dir` that holds ".git", or nothing.
+std::optional<fs::path> GitTop(fs::path dir) {
+  for (;;) {
+    if (Exists(dir / ".git")) return dir;
+    if (!dir.has_relative_path()) return std::nullopt;
+    dir = dir.parent_path();
+  }
+}
+
+fs::path RealPath(const fs::path& p) {
+  std::error_code failed;
+  fs::path real = fs::weakly_canonical(fs::absolute(p, failed), failed);
+  if (failed) real = fs::absolute(p, failed).lexically_normal();
+  return real;
+}
+
+// The content tells the format: key=value lines, "#tag" lines, the binary and XML formats.
+enum class Format { Text, Binary, Xml };
+Format FormatOf(std::string_view text) {
+  if (text.substr(0, 4) == "RbBF" || text.find('\0') != std::string_view::npos) return Format::Binary;
+  const size_t start = text.find_first_not_of(" \t\r\n", text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
+  if (start != std::string_view::npos && text[start] == '<') return Format::Xml;
+  return Format::Text;
+}
+
 }  // namespace
 
-Project ReadProject(const std::string& path) {
+const char* UnreadableItem(std::string_view text) {
+  switch (FormatOf(text)) {
+    case Format::Binary:
+      return "encrypted: its code cannot be read";
+    case Format::Xml:
+      return "in the XML format: its code cannot be read (save the project in the text format)";
+    default:
+      return nullptr;
+  }
+}
+
+Project ReadProject(const std::string& path, const std::optional<std::string>& root) {
   const std::shared_ptr<const FileText> file = FileText::Read(path);
   const std::string_view text = file->View();
-  const std::string ext = Extension(path);
-  if (ext == ".xojo_binary_project" || ext == ".rbp" || text.find('\0') != std::string::npos)
-    throw InputError{path + " is a binary project: " + kSaveAsText};
-  const size_t firstChar = text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-  if (ext == ".xojo_xml_project" || ext == ".rbvcp" || (firstChar != std::string::npos && text[firstChar] == '<'))
-    throw InputError{path + " is an XML project: " + kSaveAsText};
+  switch (FormatOf(text)) {
+    case Format::Binary:
+      throw InputError{path + " is a binary project: " + kSaveAsText};
+    case Format::Xml:
+      throw InputError{path + " is an XML project: " + kSaveAsText};
+    default:
+      break;
+  }
   if (auto fault = FindUtf8Fault(text))
     throw InputError{path + " line " + std::to_string(fault->line) +
                      " is not UTF-8 (an older project may be in MacRoman): open it in a current Xojo and save it "
                      "again, or convert the file to UTF-8"};
 
-  Project project{path, {}};
-  const std::string dir = Directory(path);
+  Project project;
+  project.path = path;
+  const fs::path dir = RealPath(fs::path(Directory(path).empty() ? "." : Directory(path)));
+  if (root) {
+    std::error_code failed;
+    if (!fs::is_directory(*root, failed)) throw InputError{"--root " + *root + " is not a folder"};
+    project.root = RealPath(*root).string();
+    project.rootShown = *root;
+    if (!Below(dir, project.root))
+      throw InputError{path + " lies outside the root " + project.root + " given with --root"};
+  } else {
+    project.root = GitTop(dir).value_or(dir).string();
+  }
+  while (project.root.size() > 1 && project.root.back() == '/') project.root.pop_back();
+  if (project.rootShown.empty()) project.rootShown = project.root;
+
   bool sawKey = false;
   unsigned lineNumber = 0;
+  std::unordered_set<std::string> seen;
   for (std::string_view line : SplitLines(text)) {
     ++lineNumber;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos || eq == 0) continue;
-    sawKey = true;
     const std::string key(line.substr(0, eq));
-    const std::vector<std::string> f = Fields(line.substr(eq + 1));
-    if (f.size() < 3 || f[1].empty() || EqualsNoCase(key, "Folder")) continue;  // plain settings and folders
-    ProjectItem item{key, f[0], f[1], {}, lineNumber, false};
+    if (key.find_first_of(" \t#<") != std::string::npos) continue;  // no key=value line
+    sawKey = true;
+    const std::string_view value = line.substr(eq + 1);
+    if (EqualsNoCase(key, "Type")) {
+      project.typeValue = std::string(value);
+      project.type = ProjectTypeFrom(value);
+    }
+    const std::vector<std::string> f = Fields(value);
+    // Item lines are "Kind=Name;path;&hID;&hParent;false"; a setting may hold ";" too.
+    if (f.size() < 3 || f[1].empty() || f[2].size() < 3 || !EqualsNoCase(f[2].substr(0, 2), "&h") ||
+        EqualsNoCase(key, "Folder"))
+      continue;
+    ProjectItem item;
+    item.kind = key;
+    item.name = f[0];
+    item.relative = f[1];
+    item.line = lineNumber;
     for (char& c : item.relative) c = c == '\\' ? '/' : c;
-    item.file = dir + item.relative;
+    item.named = item.relative;
+    if (!seen.insert(item.relative).second) continue;  // the same file named twice
+    const std::string e = Extension(item.relative);
+    item.code = CodeExtension(e) && !EqualsNoCase(key, "Database");  // a database item is binary data
+    item.text = TextExtension(e);
     project.items.push_back(std::move(item));
   }
   if (!sawKey) throw InputError{path + " is not a Xojo project in the text format: " + kSaveAsText};
   return project;
 }
 
-void FindItemFile(const Project& project, ProjectItem& item) {
-  if (!Exists(item.file)) {
-    const std::string decoded = Directory(project.path) + PercentDecoded(item.relative);
-    if (!Exists(decoded))
-      throw InputError{project.path + " line " + std::to_string(item.line) + ": item " + item.name + " names " +
-                       item.relative + ", which is missing"};
-    item.file = decoded;
-    item.relative = PercentDecoded(item.relative);
+namespace {
+
+// `relative` below `dir`, each folder and the file matched with letter case ignored where the
+// exact name is not there. Gives the path found, or nothing.
+std::optional<fs::path> FindIgnoringCase(const fs::path& dir, const fs::path& relative) {
+  fs::path at = dir;
+  for (const fs::path& part : relative) {
+    if (part.empty() || part == ".") continue;
+    if (part == ".." || Exists(at / part)) {
+      at /= part;
+      continue;
+    }
+    std::error_code failed;
+    fs::directory_iterator it(at, failed), end;
+    std::optional<fs::path> match;
+    for (; !failed && it != end; it.increment(failed)) {
+      const std::string name = it->path().filename().string();
+      if (EqualsNoCase(name, part.string()) && (!match || name < match->filename().string())) match = it->path();
+    }
+    if (!match) return std::nullopt;
+    at = *match;
   }
-  const std::string e = Extension(item.relative);
-  item.code = e.rfind(".xojo_", 0) == 0 && e != ".xojo_image" && e != ".xojo_resources" && e != ".xojo_uistate";
+  return at;
+}
+
+}  // namespace
+
+void FindItemFile(const Project& project, ProjectItem& item) {
+  const std::string where =
+      project.path + " line " + std::to_string(item.line) + ": item " + item.name + " names " + item.relative;
+  const fs::path root(project.root);
+  const fs::path given(Directory(project.path));  // as the user named the project, for messages
+  const fs::path dir = RealPath(given.empty() ? fs::path(".") : given);
+  const std::string outside = where + ", which lies outside the root " + project.rootShown +
+                              " (nothing outside it is read; --root DIR widens it)";
+  std::vector<std::string> spellings{item.relative};
+  const std::string decoded = PercentDecoded(item.relative);
+  if (decoded != item.relative) spellings.push_back(decoded);
+  // Where a path leads is checked before anything of it is looked at, and again on the real path.
+  for (const std::string& spelling : spellings) {
+    if (spelling.find('\0') != std::string::npos) throw InputError{where + ", a path with a NUL byte"};
+    const fs::path named(spelling);
+    if (named.is_absolute() || named.has_root_name() || !Below((dir / named).lexically_normal(), root)) {
+      if (item.text) throw InputError{outside};
+      item.outside = true;  // never read, and not looked for
+      return;
+    }
+  }
+  for (const std::string& spelling : spellings) {
+    std::optional<fs::path> rel;  // below the project's folder
+    if (Exists(dir / spelling)) {
+      rel = fs::path(spelling);
+    } else if (auto match = FindIgnoringCase(dir, spelling)) {
+      rel = match->lexically_relative(dir);
+      item.caseDiffers = true;
+    }
+    if (!rel) continue;
+    const fs::path real = RealPath(dir / *rel);
+    if (!Below(real, root)) {
+      if (item.text) throw InputError{outside};
+      item.outside = true;
+      return;
+    }
+    item.file = (given / *rel).generic_string();
+    item.fromRoot = real.lexically_relative(root).generic_string();
+    item.relative = rel->generic_string();
+    item.found = true;
+    return;
+  }
+  if (item.code) throw InputError{where + ", which is missing"};
 }
 
 }  // namespace qvzhost::audit

@@ -1,30 +1,52 @@
-// A Xojo project saved in the text format: NAME.xojo_project and the item files it names.
+// A Xojo or Real Studio project saved in the text format: its project file and the item files it
+// names, all below one root folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "host/audit/condition.h"
 
 namespace qvzhost::audit {
 
 struct ProjectItem {
-  std::string kind;      // the key: "Class", "Module", "Window", ...
-  std::string name;      // first field
-  std::string relative;  // the path as the project names it, '/' between folders
-  std::string file;      // the path to open (see FindItemFile)
-  unsigned line = 0;     // in the project file
-  bool code = false;     // a .xojo_* text item that may hold code (see FindItemFile)
+  std::string kind;          // the key: "Class", "Module", "Window", ...
+  std::string name;          // first field
+  std::string named;         // the path as the project line names it
+  std::string relative;      // the path of the file found, from the project's folder, '/' between folders
+  std::string file;          // the path to open (see FindItemFile)
+  std::string fromRoot;      // the path below the project's root, '/' between folders
+  unsigned line = 0;         // in the project file
+  bool code = false;         // an item that may hold code: it must be there
+  bool text = false;         // read when it is there: code items, menus, toolbars
+  bool found = false;        // FindItemFile found its file
+  bool outside = false;      // an item that holds no code, named outside the root: not looked at
+  bool caseDiffers = false;  // found only when letter case is ignored
 };
 
 struct Project {
   std::string path;
-  std::vector<ProjectItem> items;  // in the project's order
+  std::string root;       // absolute, symbolic links resolved, without a final '/'
+  std::string rootShown;  // as --root gave it, else `root`
+  std::string typeValue;  // of the "Type=" line, as written
+  ProjectType type = ProjectType::Unknown;
+  std::vector<ProjectItem> items;  // in the project's order, each file once
 };
 
-// Reads the project file and its item lines. Throws InputError.
-Project ReadProject(const std::string& path);
+// Reads the project file and its item lines. The format is told by the content: a text project
+// is read whatever its extension; a binary or XML one is an InputError saying to save it in the
+// text format. `root` is the folder nothing may be read outside of; by default the top of the git
+// work tree that holds the project, else the project's folder. Throws InputError.
+Project ReadProject(const std::string& path, const std::optional<std::string>& root = std::nullopt);
 
-// Finds the file of an item: the path as the project names it, or else percent-decoded; and
-// whether it may hold code. Throws InputError naming the project line when it is missing.
+// Finds the file of an item below the project's root: the path as the project names it, or else
+// percent-decoded, or else with letter case ignored (projects saved on macOS). Throws InputError,
+// naming the project line, for a path that leads outside the root (whether it exists or not) and
+// for a missing item that may hold code; a missing item of another kind is left not found.
 void FindItemFile(const Project& project, ProjectItem& item);
+
+// Why an item's bytes cannot be read as code (an encrypted or binary item, an XML one), or null.
+const char* UnreadableItem(std::string_view text);
 
 }  // namespace qvzhost::audit

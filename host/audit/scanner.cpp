@@ -8,74 +8,121 @@ namespace qvzhost::audit {
 
 namespace {
 
-// Tags that open a block closed by "#tag End" + name.
-constexpr std::string_view kBlockTags[] = {"Class",
-                                           "Module",
-                                           "Interface",
-                                           "Window",
-                                           "WindowCode",
-                                           "Menu",
-                                           "Toolbar",
-                                           "Method",
-                                           "Event",
-                                           "Events",
-                                           "MenuHandler",
-                                           "Property",
-                                           "ComputedProperty",
-                                           "Getter",
-                                           "Setter",
-                                           "Note",
-                                           "Constant",
-                                           "Enum",
-                                           "Structure",
-                                           "ViewBehavior",
-                                           "ViewProperty",
-                                           "Hook",
-                                           "DelegateDeclaration",
-                                           "ExternalMethod",
-                                           "WebPage",
-                                           "WebPageCode",
-                                           "WebSession",
-                                           "WebContainerControl",
-                                           "ContainerControl",
-                                           "MenuItem",
-                                           "ToolItem",
-                                           "FileTypeSet"};
-// Tags that stand alone.
-constexpr std::string_view kLineTags[] = {"Instance", "EnumValues", "ViewBehaviorProperty"};
+// What a tag holds, and so how its lines are read.
+enum class Role : uint8_t {
+  Item,          // an item or its code part: its own lines are the item's header ("Inherits C")
+  Layout,        // a window-like layout: "Begin TYPE NAME" places a control
+  Group,         // holds other tags only ("#tag Events NAME")
+  Code,          // a method, event, menu handler, getter or setter: a first line, then the body
+  Declarations,  // properties, external methods, delegates, hooks: every line declares
+  Text,          // notes, view properties, images, build steps, constants: never code
+  Line,          // a tag of one line, without an end
+};
 
-// The layout part of a window-like item, where "Begin TYPE NAME" places a control.
-constexpr std::string_view kLayoutTags[] = {"Window",  "DesktopWindow", "ContainerControl", "DesktopContainer",
-                                            "WebPage", "WebContainer",  "MobileScreen",     "iOSView"};
+struct TagKind {
+  std::string_view name;
+  Role role;
+};
 
-bool OneOf(std::string_view word, std::span<const std::string_view> list) {
-  for (auto w : list)
-    if (w.size() == word.size() && EqualsNoCase(word, w)) return true;
-  return false;
+// Every tag kind of Xojo and Real Studio text projects; any other is read as text. Kinds of the
+// same name in any letter case (iOSLayout, IOSLayout).
+constexpr TagKind kTagKinds[] = {
+    {"Class", Role::Item},
+    {"Module", Role::Item},
+    {"Interface", Role::Item},
+    {"WindowCode", Role::Item},
+    {"ScreenCode", Role::Item},
+    {"ViewCode", Role::Item},
+    {"WebPageCode", Role::Item},
+    {"ContainerControlCode", Role::Item},
+    {"Window", Role::Layout},
+    {"DesktopWindow", Role::Layout},
+    {"ContainerControl", Role::Layout},
+    {"DesktopContainer", Role::Layout},
+    {"WebPage", Role::Layout},
+    {"WebContainer", Role::Layout},
+    {"WebContainerControl", Role::Layout},
+    {"WebDialog", Role::Layout},
+    {"WebSession", Role::Layout},
+    {"Session", Role::Text},
+    {"MobileScreen", Role::Layout},
+    {"MobileContainer", Role::Layout},
+    {"IOSView", Role::Layout},
+    {"IOSScreen", Role::Layout},
+    {"IOSLayout", Role::Layout},
+    {"IOSContainerControl", Role::Layout},
+    {"IOSLaunchScreen", Role::Layout},
+    {"Menu", Role::Layout},
+    {"Toolbar", Role::Layout},
+    {"DesktopToolbar", Role::Layout},
+    {"Events", Role::Group},
+    {"Method", Role::Code},
+    {"Event", Role::Code},
+    {"MenuHandler", Role::Code},
+    {"Getter", Role::Code},
+    {"Setter", Role::Code},
+    {"Property", Role::Declarations},
+    {"ComputedProperty", Role::Declarations},
+    {"ExternalMethod", Role::Declarations},
+    {"DelegateDeclaration", Role::Declarations},
+    {"Hook", Role::Declarations},
+    {"Note", Role::Text},
+    {"Constant", Role::Text},
+    {"Constants", Role::Text},
+    {"Enum", Role::Text},
+    {"EnumValues", Role::Text},
+    {"Structure", Role::Text},
+    {"ViewBehavior", Role::Text},
+    {"ViewProperty", Role::Text},
+    {"ImageSpecification", Role::Text},
+    {"ImageRepresentation", Role::Text},
+    {"MultiImage", Role::Text},
+    {"BuildAutomation", Role::Text},
+    {"BuildStepsList", Role::Text},
+    {"FileType", Role::Text},
+    {"FileTypeSet", Role::Text},
+    {"ColorGroup", Role::Text},
+    {"Color", Role::Text},
+    {"WebStyle", Role::Text},
+    {"WebStyleStateGroup", Role::Text},
+    {"MenuItem", Role::Text},
+    {"Using", Role::Text},
+    {"ToolItem", Role::Text},
+    {"Instance", Role::Line},
+    {"ViewBehaviorProperty", Role::Line},
+    {"CompatibilityFlags", Role::Line},
+};
+
+const TagKind* KindOf(std::string_view name) {
+  for (const TagKind& k : kTagKinds)
+    if (k.name.size() == name.size() && EqualsNoCase(name, k.name)) return &k;
+  return nullptr;
 }
-
-bool IsLayout(std::string_view tag) { return OneOf(tag, kLayoutTags); }
 
 struct OpenTag {
   std::string_view name;
   uint32_t line;
-  bool known;
-  int block;  // index into blocks, or -1
+  const TagKind* kind;  // null for a kind the audit does not know
+  int block;            // index into blocks, or -1
+  Targets flags;        // where its contents are compiled (CompatibilityFlags)
+  uint32_t undecided;   // the chain of undecided conditions of its contents
+  bool Is(Role r) const { return kind != nullptr && kind->role == r; }
 };
 
 struct IfFrame {
   Targets parent, taken, current;
-  size_t outerTexts;  // undecided texts of the enclosing frames
-  std::vector<std::string> texts;
+  uint32_t undecided;  // the chain of undecided conditions, this frame's included
   uint32_t line;
 };
 
 class Scanner {
  public:
-  Scanner(const ProjectItem& item, ItemCode& code) : item_(item), code_(code) {}
+  Scanner(const ProjectItem& item, ItemCode& code, const ConditionContext& context)
+      : item_(item), code_(code), context_(context) {}
 
   void Run() {
     code_.states.push_back({});
+    code_.conditions.push_back({});
     code_.lineStarts = LineStarts(code_.text);
     code_.blocks.reserve(code_.text.size() / 512 + 4);  // about one a method: grown once at most
     const uint32_t count = code_.LineCount();
@@ -85,8 +132,9 @@ class Scanner {
     }
     if (continuing_) EndStatement();
     for (const OpenTag& t : tags_) {
-      if (t.known) throw Error(t.line, "#tag " + std::string(t.name) + " is never closed");
+      if (t.kind != nullptr) throw Error(t.line, "#tag " + std::string(t.name) + " is never closed");
     }
+    if (!ifs_.empty()) throw Error(ifs_.back().line, "#If without #EndIf");
   }
 
  private:
@@ -171,10 +219,10 @@ class Scanner {
   // next line.
   bool OneLine(std::string_view line, size_t start) const {
     const OpenTag& top = tags_.back();
-    if (top.block < 0 && IsLayout(top.name)) return false;
+    if (top.Is(Role::Layout)) return false;
     if (!IsAsciiLetter(line[start])) return false;
     size_t end = start + 1;
-    while (end < line.size() && line[end] != '_' && InName(static_cast<unsigned char>(line[end]))) ++end;
+    while (end < line.size() && line[end] != '_' && InXojoName(static_cast<unsigned char>(line[end]))) ++end;
     if (end < line.size() && line[end] == '_') return false;
     if (end - start == 3 && EqualsNoCase(line.substr(start, 3), "rem")) return false;
     return std::memchr(line.data() + end, '_', line.size() - end) == nullptr;
@@ -199,9 +247,42 @@ class Scanner {
     if (tags_.empty()) return false;
     const OpenTag& top = tags_.back();
     if (top.block >= 0) return true;
-    return OneOf(top.name, kHeaderTags) || IsLayout(top.name);
+    return top.Is(Role::Item) || top.Is(Role::Layout);
   }
-  static constexpr std::string_view kHeaderTags[] = {"Class", "Module", "Interface", "WindowCode", "WebPageCode"};
+
+  Targets Flags() const { return tags_.empty() ? kEverywhere : tags_.back().flags; }
+
+  // "CompatibilityFlags = EXPRESSION" in a tag line's rest, up to a "," outside brackets; true when there is one.
+  bool CompatibilityFlags(std::string_view rest, uint32_t line, Targets& flags, uint32_t& undecided) {
+    static constexpr std::string_view kWord = "CompatibilityFlags";
+    size_t at = 0;
+    for (;; ++at) {
+      at = rest.find_first_of("cC", at);
+      if (at == std::string_view::npos) return false;
+      if (rest.size() - at >= kWord.size() && EqualsNoCase(rest.substr(at, kWord.size()), kWord) &&
+          (at == 0 || !InXojoName(static_cast<unsigned char>(rest[at - 1]))))
+        break;
+    }
+    rest.remove_prefix(at + kWord.size());
+    const size_t eq = rest.find_first_not_of(" \t");
+    if (eq == std::string_view::npos || rest[eq] != '=') return false;
+    std::vector<XojoToken> tokens;
+    TokenizeLine(rest.substr(eq + 1), line, tokens);
+    size_t end = 0;
+    for (size_t depth = 0; end < tokens.size(); ++end) {
+      if (IsOp(tokens[end], "(")) ++depth;
+      if (IsOp(tokens[end], ")") && depth > 0) --depth;
+      if (depth == 0 && IsOp(tokens[end], ",")) break;
+    }
+    const std::span<const XojoToken> condition(tokens.data(), end);
+    const Targets c = Evaluate(condition, line);
+    if (c.Any(Tri::Unknown) && !(flags == kNowhere)) {
+      code_.conditions.push_back({"CompatibilityFlags = " + ConditionText(condition), undecided});
+      undecided = static_cast<uint32_t>(code_.conditions.size() - 1);
+    }
+    flags = And(flags, c);
+    return true;
+  }
 
   // The name after "#tag" and, for "#tag Events NAME", the control's name.
   static std::string_view Word(std::string_view& rest) {
@@ -217,11 +298,20 @@ class Scanner {
   void Tag(std::string_view rest, uint32_t line) {
     const std::string_view name = Word(rest);
     if (name.empty()) throw Error(line, "#tag without a name");
-    if (name.size() > 3 && EqualsNoCase(name.substr(0, 3), "End")) {
+    const TagKind* kind = KindOf(name);
+    if (kind == nullptr && name.size() > 3 && EqualsNoCase(name.substr(0, 3), "End")) {
       Close(name.substr(3), line);
       return;
     }
-    if (OneOf(name, kLineTags)) return;
+    if (kind != nullptr && kind->role == Role::Line) {
+      // "#tag CompatibilityFlags = ..." applies to what holds it.
+      const std::string_view whole(name.data(), static_cast<size_t>(rest.data() + rest.size() - name.data()));
+      if (!tags_.empty() && EqualsNoCase(name, "CompatibilityFlags") &&
+          CompatibilityFlags(whole, line, tags_.back().flags, tags_.back().undecided) && ifs_.empty())
+        state_ = State(Flags());
+      return;
+    }
+    if (kind == nullptr && !InText()) Unknown(name);
     int block = -1;
     static constexpr std::pair<std::string_view, Block::Kind> kKinds[] = {
         {"Method", Block::Kind::Method},
@@ -230,23 +320,46 @@ class Scanner {
         {"Getter", Block::Kind::Getter},
         {"Setter", Block::Kind::Setter},
         {"Property", Block::Kind::Property},
-        {"ComputedProperty", Block::Kind::ComputedProperty}};
-    for (const auto& [word, kind] : kKinds) {
-      if (EqualsNoCase(name, word)) {
-        Block b;
-        b.kind = kind;
-        b.line = line;
-        if (kind == Block::Kind::Event) b.control = control_;
-        code_.blocks.push_back(std::move(b));
-        block = static_cast<int>(code_.blocks.size() - 1);
+        {"ComputedProperty", Block::Kind::ComputedProperty},
+        {"ExternalMethod", Block::Kind::Declaration},
+        {"DelegateDeclaration", Block::Kind::Declaration},
+        {"Hook", Block::Kind::Declaration}};
+    // Inside notes, view properties and the like nothing is code, whatever its tag.
+    if (kind != nullptr && !InText()) {
+      for (const auto& [word, k] : kKinds) {
+        if (EqualsNoCase(name, word)) {
+          Block b;
+          b.kind = k;
+          b.line = line;
+          if (k == Block::Kind::Event) b.control = control_;
+          code_.blocks.push_back(std::move(b));
+          block = static_cast<int>(code_.blocks.size() - 1);
+        }
       }
     }
     if (EqualsNoCase(name, "Events")) control_ = std::string(Word(rest));
-    tags_.push_back({name, line, OneOf(name, kBlockTags), block});
+    Targets flags = Flags();
+    uint32_t undecided = tags_.empty() ? 0 : tags_.back().undecided;
+    CompatibilityFlags(rest, line, flags, undecided);
+    tags_.push_back({name, line, kind, block, flags, undecided});
+    if (ifs_.empty()) state_ = State(flags);
+  }
+
+  // Whether the innermost tag that the audit knows holds text.
+  bool InText() const {
+    for (auto t = tags_.rbegin(); t != tags_.rend(); ++t)
+      if (t->kind != nullptr) return t->kind->role == Role::Text;
+    return false;
+  }
+
+  void Unknown(std::string_view name) {
+    for (const std::string& t : code_.unknownTags)
+      if (EqualsNoCase(t, name)) return;
+    code_.unknownTags.emplace_back(name);
   }
 
   void Close(std::string_view name, uint32_t line) {
-    while (!tags_.empty() && !EqualsNoCase(tags_.back().name, name) && !tags_.back().known) tags_.pop_back();
+    while (!tags_.empty() && !EqualsNoCase(tags_.back().name, name) && tags_.back().kind == nullptr) tags_.pop_back();
     if (tags_.empty() || !EqualsNoCase(tags_.back().name, name)) {
       for (const OpenTag& t : tags_) {
         if (EqualsNoCase(t.name, name))
@@ -261,68 +374,91 @@ class Scanner {
                   "#If without #EndIf before the #tag End" + std::string(name) + " of line " + std::to_string(line));
     if (EqualsNoCase(name, "Events")) control_.clear();
     tags_.pop_back();
+    if (ifs_.empty()) state_ = State(Flags());
   }
 
-  std::string ConditionText(std::span<const Token> c) const {
+  std::string ConditionText(std::span<const XojoToken> c) const {
     if (c.empty()) return {};
-    const Token& a = c.front();
-    const Token& b = c.back();
+    const XojoToken& a = c.front();
+    const XojoToken& b = c.back();
     if (a.line == b.line) return std::string(a.text.data(), b.text.data() + b.text.size());
     std::string s;
-    for (const Token& t : c) {
+    for (const XojoToken& t : c) {
       if (!s.empty()) s += ' ';
       s.append(t.text);
     }
     return s;
   }
 
-  uint32_t State(const Targets& targets) {
-    CompileState s{targets, {}};
-    for (const IfFrame& f : ifs_) s.undecided.insert(s.undecided.end(), f.texts.begin(), f.texts.end());
-    if (!code_.states.empty()) {
-      const CompileState& last = code_.states.back();
-      if (last.targets == s.targets && last.undecided == s.undecided)
-        return static_cast<uint32_t>(code_.states.size() - 1);
-    }
-    code_.states.push_back(std::move(s));
+  uint32_t Undecided() const {
+    if (!ifs_.empty()) return ifs_.back().undecided;
+    return tags_.empty() ? 0 : tags_.back().undecided;
+  }
+
+  uint32_t State(const Targets& targets) { return State(targets, Undecided()); }
+  uint32_t State(const Targets& targets, uint32_t undecided) {
+    const CompileState s{targets, undecided};
+    const CompileState& last = code_.states.back();
+    if (last.targets == s.targets && last.undecided == s.undecided)
+      return static_cast<uint32_t>(code_.states.size() - 1);
+    code_.states.push_back(s);
     return static_cast<uint32_t>(code_.states.size() - 1);
   }
 
-  void Branch(IfFrame& f, std::span<const Token> condition, bool isElse) {
-    Targets c{Tri::True, Tri::True};
+  Targets Evaluate(std::span<const XojoToken> condition, uint32_t line) {
+    bool tooDeep = false;
+    const Targets t = EvaluateCondition(condition, context_, &tooDeep);
+    if (tooDeep) throw Error(line, "the condition nests brackets deeper than " + std::to_string(kMaxConditionDepth));
+    return t;
+  }
+
+  void Branch(IfFrame& f, std::span<const XojoToken> condition, bool isElse, uint32_t line) {
+    Targets c = kEverywhere;
     if (!isElse) {
-      c = EvaluateCondition(condition);
-      if (c.windows == Tri::Unknown || c.linux_ == Tri::Unknown) {
-        // Only what still matters: a branch already false everywhere cannot make this one undecided.
-        if (!(And(f.parent, Not(f.taken)) == Targets{Tri::False, Tri::False}))
-          f.texts.push_back(ConditionText(condition));
+      c = Evaluate(condition, line);
+      // Only what still matters: a branch already false everywhere cannot make this one undecided.
+      if (c.Any(Tri::Unknown) && !(And(f.parent, Not(f.taken)) == kNowhere)) {
+        code_.conditions.push_back({ConditionText(condition), f.undecided});
+        f.undecided = static_cast<uint32_t>(code_.conditions.size() - 1);
       }
     }
     f.current = And(f.parent, And(Not(f.taken), c));
     f.taken = Or(f.taken, c);
-    state_ = State(f.current);
+    state_ = State(f.current, f.undecided);
   }
 
   // Handles #If, #ElseIf, #Else and #EndIf; true when the statement was one.
-  bool Directive(std::span<const Token> t) {
-    const Token& d = t[0];
+  bool Directive(std::span<const XojoToken> t) {
+    const XojoToken& d = t[0];
     auto condition = [&](size_t from) {
       size_t end = t.size();
       if (end > from && IsWord(t[end - 1], "Then")) --end;
       return t.subspan(from, end - from);
     };
     if (EqualsNoCase(d.text, "#If")) {
-      const Targets parent = ifs_.empty() ? code_.states[0].targets : ifs_.back().current;
-      ifs_.push_back({parent, {Tri::False, Tri::False}, parent, 0, {}, d.line});
-      Branch(ifs_.back(), condition(1), false);
+      // "#If TargetWin32 Then Return x": the statement after Then alone is under the condition.
+      for (size_t k = 1; k + 1 < t.size(); ++k) {
+        if (!IsWord(t[k], "Then")) continue;
+        const Targets parent = ifs_.empty() ? Flags() : ifs_.back().current;
+        IfFrame f{parent, kNowhere, parent, Undecided(), d.line};
+        const uint32_t outer = state_;
+        Branch(f, t.subspan(1, k - 1), false, d.line);
+        singleLine_ = state_;
+        state_ = outer;
+        return true;
+      }
+      if (ifs_.size() >= kMaxIfDepth) throw Error(d.line, "#If blocks nest deeper than " + std::to_string(kMaxIfDepth));
+      const Targets parent = ifs_.empty() ? Flags() : ifs_.back().current;
+      ifs_.push_back({parent, kNowhere, parent, Undecided(), d.line});
+      Branch(ifs_.back(), condition(1), false, d.line);
     } else if (EqualsNoCase(d.text, "#ElseIf") || EqualsNoCase(d.text, "#Else")) {
       if (ifs_.empty()) throw Error(d.line, std::string(d.text) + " without #If");
       const bool elseIf = EqualsNoCase(d.text, "#ElseIf") || (t.size() > 1 && IsWord(t[1], "If"));
-      Branch(ifs_.back(), condition(EqualsNoCase(d.text, "#ElseIf") ? 1 : 2), !elseIf);
+      Branch(ifs_.back(), condition(EqualsNoCase(d.text, "#ElseIf") ? 1 : 2), !elseIf, d.line);
     } else if (EqualsNoCase(d.text, "#EndIf")) {
       if (ifs_.empty()) throw Error(d.line, "#EndIf without #If");
       ifs_.pop_back();
-      state_ = ifs_.empty() ? 0 : State(ifs_.back().current);
+      state_ = State(ifs_.empty() ? Flags() : ifs_.back().current);
     } else {
       return false;  // #Pragma and the like
     }
@@ -333,11 +469,17 @@ class Scanner {
     continuing_ = false;
     const uint32_t count = static_cast<uint32_t>(code_.tokens.size()) - statementStart_;
     if (count == 0) return;
-    std::span<const Token> t(code_.tokens.data() + statementStart_, count);
-    if (t[0].kind == Token::Kind::Directive) {
+    std::span<const XojoToken> t(code_.tokens.data() + statementStart_, count);
+    if (t[0].kind == XojoToken::Kind::Directive) {
       const uint32_t line = t[0].line;
+      singleLine_ = kNoState;
       if (Directive(t) && tags_.back().block >= 0) {
         Block& b = code_.blocks[static_cast<size_t>(tags_.back().block)];
+        if (singleLine_ != kNoState) {  // its statement is a body line, read by the use finder
+          if (b.bodyFirst == 0) b.bodyFirst = line;
+          b.bodyLast = std::max(b.bodyLast, line);
+          b.states.push_back({line, singleLine_});
+        }
         b.states.push_back({line + 1, state_});
       }
       code_.tokens.resize(statementStart_);
@@ -349,9 +491,9 @@ class Scanner {
     const OpenTag& top = tags_.back();
     if (top.block >= 0) {
       code_.blocks[static_cast<size_t>(top.block)].statements.push_back(s);
-    } else if (IsLayout(top.name)) {
-      if (count >= 3 && IsWord(t[0], "Begin") && t[1].kind == Token::Kind::Identifier &&
-          t[2].kind == Token::Kind::Identifier) {
+    } else if (top.Is(Role::Layout)) {
+      if (count >= 3 && IsWord(t[0], "Begin") && t[1].kind == XojoToken::Kind::Identifier &&
+          t[2].kind == XojoToken::Kind::Identifier) {
         code_.controls.push_back({statementStart_ + 1});
         code_.tokens.resize(statementStart_ + 3);
         return;
@@ -364,18 +506,21 @@ class Scanner {
 
   const ProjectItem& item_;
   ItemCode& code_;
+  const ConditionContext& context_;
   std::vector<OpenTag> tags_;
   std::vector<IfFrame> ifs_;
   std::string control_;
   uint32_t statementStart_ = 0;
   int body_ = -1;  // see Body
   uint32_t state_ = 0;
+  static constexpr uint32_t kNoState = ~uint32_t{0};
+  uint32_t singleLine_ = kNoState;  // the state of a one-line #If's statement
   bool continuing_ = false;
 };
 
 }  // namespace
 
-ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> file) {
+ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> file, const ConditionContext& context) {
   ItemCode code;
   code.item = &item;
   code.text = file->View();
@@ -385,10 +530,19 @@ ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> f
                      " is not UTF-8 (an older project may be in MacRoman): open the project in a current Xojo and save "
                      "it again, or convert the file to UTF-8"};
   if (code.text.size() >= UINT32_MAX) throw InputError{item.file + " is larger than 4 GiB"};
-  Scanner(item, code).Run();
+  Scanner(item, code, context).Run();
   return code;
 }
 
-ItemCode ScanItem(const ProjectItem& item) { return ScanItemText(item, FileText::Read(item.file)); }
+ItemCode ScanItem(const ProjectItem& item, const ConditionContext& context) {
+  return ScanItemText(item, FileText::Read(item.file), context);
+}
+
+std::vector<std::string> ItemCode::Undecided(uint32_t state) const {
+  std::vector<std::string> texts;
+  for (uint32_t c = states[state].undecided; c != 0; c = conditions[c].outer) texts.push_back(conditions[c].text);
+  std::reverse(texts.begin(), texts.end());
+  return texts;
+}
 
 }  // namespace qvzhost::audit

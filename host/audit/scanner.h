@@ -10,14 +10,19 @@
 #include "host/audit/condition.h"
 #include "host/audit/file_text.h"
 #include "host/audit/project.h"
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 
-// Where a line of code is compiled, and the conditions on the way there that could not be decided.
+// Where a line of code is compiled, and the conditions on the way there that could not be decided:
+// a chain through ItemCode::conditions, innermost first (0 ends it).
 struct CompileState {
   Targets targets;
-  std::vector<std::string> undecided;  // condition texts, outermost first
+  uint32_t undecided = 0;
+};
+struct UndecidedCondition {
+  std::string text;
+  uint32_t outer = 0;
 };
 
 // A logical line, continuation lines joined: the text of `lines` lines from `line` on, tokenized
@@ -31,7 +36,8 @@ struct Statement {
 };
 
 struct Block {
-  enum class Kind : uint8_t { Method, Event, MenuHandler, Getter, Setter, Property, ComputedProperty };
+  // Declaration: an external method, delegate or hook, a line that declares and runs nothing.
+  enum class Kind : uint8_t { Method, Event, MenuHandler, Getter, Setter, Property, ComputedProperty, Declaration };
   Kind kind = Kind::Method;
   std::string control;                // for an Event inside "#tag Events NAME"
   uint32_t line = 0;                  // of its #tag line
@@ -43,7 +49,7 @@ struct Block {
     uint32_t line, state;
   };
   std::vector<StateFrom> states;
-  bool Code() const { return kind != Kind::Property && kind != Kind::ComputedProperty; }
+  bool Code() const { return kind != Kind::Property && kind != Kind::ComputedProperty && kind != Kind::Declaration; }
 };
 
 // A control on a window: "Begin TYPE NAME".
@@ -55,20 +61,28 @@ struct ItemCode {
   const ProjectItem* item = nullptr;
   std::shared_ptr<const FileText> file;  // the text lines and tokens view
   std::string_view text;
-  std::vector<uint32_t> lineStarts;    // see LineAt
-  std::vector<Token> tokens;           // of the controls
-  std::vector<CompileState> states;    // [0]: compiled everywhere
-  std::vector<Block> blocks;           // in file order; a ComputedProperty precedes its Getter and Setter
-  std::vector<Statement> headerLines;  // lines of the item itself: "Inherits C", "Protected Class X"
+  std::vector<uint32_t> lineStarts;            // see LineAt
+  std::vector<XojoToken> tokens;               // of the controls
+  std::vector<CompileState> states;            // [0]: compiled everywhere
+  std::vector<UndecidedCondition> conditions;  // [0]: none
+  std::vector<std::string> unknownTags;        // tag kinds the audit reads as text, each once
+  std::vector<Block> blocks;                   // in file order; a ComputedProperty precedes its Getter and Setter
+  std::vector<Statement> headerLines;          // lines of the item itself: "Inherits C", "Protected Class X"
   std::vector<Control> controls;
   uint32_t LineCount() const { return lineStarts.empty() ? 0 : static_cast<uint32_t>(lineStarts.size() - 1); }
   std::string_view Line(uint32_t number) const { return LineAt(text, lineStarts, number); }
+  // The undecided conditions of a state, outermost first.
+  std::vector<std::string> Undecided(uint32_t state) const;
 };
 
-// Reads and scans an item file. Throws InputError for a file that is not UTF-8 and for unbalanced
-// #tag blocks and #If blocks, with the file and line.
-ItemCode ScanItem(const ProjectItem& item);
+// #If blocks nested deeper than this are an input error.
+inline constexpr size_t kMaxIfDepth = 512;
+
+// Reads and scans an item file, deciding its conditions in `context`. Throws InputError for a file
+// that is not UTF-8, for unbalanced #tag blocks and #If blocks and for nesting past the limits,
+// with the file and line.
+ItemCode ScanItem(const ProjectItem& item, const ConditionContext& context);
 // The same for a text read already; `item` names the file in messages.
-ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> file);
+ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> file, const ConditionContext& context);
 
 }  // namespace qvzhost::audit

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "host/audit/byte_scan.h"
-#include "host/audit/source.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 
@@ -24,7 +24,7 @@ size_t FindDotAfterName(std::string_view text, size_t from, size_t end, const Kn
     if (at == nullptr) break;
     dot = static_cast<size_t>(static_cast<const char*>(at) - base);
     size_t head = dot;
-    while (head > from && InName(p[head - 1])) --head;
+    while (head > from && InXojoName(p[head - 1])) --head;
     if (head < dot && known(std::string_view(base + head, dot - head))) return dot;
   }
   return std::string_view::npos;
@@ -50,7 +50,7 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
       after += 4;  // "As New C"
     while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
     size_t last = after;
-    while (last < n && InName(p[last])) ++last;
+    while (last < n && InXojoName(p[last])) ++last;
     return last > after && isType(text.substr(after, last - after));
   };
   if (from + 3 < n && at(from)) return from;
@@ -68,7 +68,7 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
     }
   }
   for (; k + 3 < n; ++k) {
-    if (!InName(p[k - 1]) && at(k)) return k;
+    if (!InXojoName(p[k - 1]) && at(k)) return k;
   }
   return std::string_view::npos;
 }

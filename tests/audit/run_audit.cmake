@@ -3,12 +3,23 @@
 #
 #   cmake -DPROGRAM=... -DPLUGIN=... -DPROJECTS=dir -DNAME=fixture [-DFORMAT=json] [-DEMULATOR="x|y"]
 #         -DEXPECTED=file -P run_audit.cmake
+#
+# A fixture's arguments.txt, if any, holds more arguments, one a line (--xojo-version 2019.02).
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(format_args "")
 if(FORMAT)
   set(format_args --format ${FORMAT})
 endif()
-execute_process(COMMAND ${emulator} ${PROGRAM} audit ${PLUGIN} ${NAME}/${NAME}.xojo_project ${format_args}
+# The fixture's folder is the root; its project is NAME.xojo_project (or NAME.rbvcp), in the folder
+# or one below it (items shared through "..").
+file(GLOB project RELATIVE ${PROJECTS} ${PROJECTS}/${NAME}/${NAME}.* ${PROJECTS}/${NAME}/*/${NAME}.*)
+list(FILTER project INCLUDE REGEX "\\.(xojo_project|rbvcp|xojo_xml_project|xojo_binary_project|rbp)$")
+list(GET project 0 project)
+set(extra "")
+if(EXISTS ${PROJECTS}/${NAME}/arguments.txt)
+  file(STRINGS ${PROJECTS}/${NAME}/arguments.txt extra)
+endif()
+execute_process(COMMAND ${emulator} ${PROGRAM} audit ${PLUGIN} ${project} --root ${NAME} ${extra} ${format_args}
                 WORKING_DIRECTORY ${PROJECTS}
                 OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
 set(actual "${out}")

@@ -1,0 +1,105 @@
+#include "host/audit/baseline.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "host/audit/file_text.h"
+
+namespace qvzhost::audit {
+
+namespace {
+
+std::string_view TrimmedLine(const ItemCode& item, uint32_t line) {
+  const std::string_view s = item.Line(line);
+  const size_t a = FirstNonBlank(s);
+  if (a == std::string_view::npos) return {};
+  return s.substr(a, LastNonBlank(s) - a + 1);
+}
+
+// FNV-1a, 64 bits: the same on every platform, and short enough to read in a report.
+void Mix(uint64_t& h, std::string_view s) {
+  for (unsigned char c : s) {
+    h ^= c;
+    h *= 0x100000001b3ULL;
+  }
+  h ^= 0xFF;  // a separator no UTF-8 text holds
+  h *= 0x100000001b3ULL;
+}
+
+std::string Hex(uint64_t h) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string s(16, '0');
+  for (int i = 15; i >= 0; --i, h >>= 4) s[static_cast<size_t>(i)] = kHex[h & 15];
+  return s;
+}
+
+void Collect(const nlohmann::json& doc, std::vector<std::string>& out, bool& report) {
+  const auto take = [&](const nlohmann::json& fp) {
+    if (fp.is_string()) out.push_back(fp.get<std::string>());
+  };
+  if (doc.contains("items") && doc["items"].is_array()) {  // the JSON report
+    report = true;
+    for (const auto& item : doc["items"]) {
+      if (!item.is_object() || !item.contains("uses") || !item["uses"].is_array()) continue;
+      for (const auto& u : item["uses"]) {
+        if (!u.is_object() || !u.contains("fingerprint")) continue;
+        if (u.value("compiled", "") == "guarded" || u.value("accepted", false)) continue;
+        take(u["fingerprint"]);
+      }
+    }
+  }
+  if (doc.contains("runs") && doc["runs"].is_array()) {  // SARIF
+    report = true;
+    for (const auto& run : doc["runs"]) {
+      if (!run.is_object() || !run.contains("results") || !run["results"].is_array()) continue;
+      for (const auto& r : run["results"]) {
+        if (!r.is_object() || r.contains("suppressions")) continue;
+        if (!r.contains("partialFingerprints") || !r["partialFingerprints"].is_object()) continue;
+        const auto& fps = r["partialFingerprints"];
+        if (fps.contains("qvzAuditUse/v1")) take(fps["qvzAuditUse/v1"]);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void SetFingerprints(const ItemCode& item, std::vector<Use>& uses) {
+  std::map<uint64_t, uint32_t> seen;
+  for (Use& u : uses) {
+    uint64_t h = 0xcbf29ce484222325ULL;
+    Mix(h, item.item->named);
+    Mix(h, RuleOf(u.rule).id);
+    Mix(h, TrimmedLine(item, u.line));
+    const uint32_t place = ++seen[h];
+    u.fingerprint = Hex(h) + ":" + std::to_string(place);
+  }
+}
+
+Baseline Baseline::Read(const std::string& path) {
+  const std::shared_ptr<const FileText> file = FileText::Read(path);
+  nlohmann::json doc = nlohmann::json::parse(file->View(), nullptr, false);
+  const std::string what = "baseline " + path + ": ";
+  if (doc.is_discarded() || !doc.is_object())
+    throw InputError{what + "not JSON; give a report of plugin-host audit --format json or --format sarif"};
+  std::vector<std::string> fingerprints;
+  bool report = false;
+  Collect(doc, fingerprints, report);
+  if (!report) throw InputError{what + "not a report of plugin-host audit (no items, no SARIF runs)"};
+  return Of(std::move(fingerprints));
+}
+
+Baseline Baseline::Of(std::vector<std::string> fingerprints) {
+  Baseline b;
+  for (std::string& f : fingerprints) b.fingerprints_.insert(std::move(f));
+  return b;
+}
+
+void Baseline::Apply(std::vector<Use>& uses) const {
+  for (Use& u : uses) {
+    if (u.compiled == Compiled::Guarded || u.accepted) continue;
+    u.baseline = fingerprints_.count(u.fingerprint) != 0 ? Use::Baseline::Unchanged : Use::Baseline::New;
+  }
+}
+
+}  // namespace qvzhost::audit

@@ -1,0 +1,34 @@
+// Uses accepted in the source, as linters allow: a comment on the line of the use, or a comment
+// line of its own just before it, that names the use's rule:
+//
+//   c.cancel  ' qvz-audit: accept QVZ203 -- cancelling is harmless here
+//   // qvz-audit: accept QVZ101, QVZ201 reviewed for the macOS build only
+//
+// A suppression that accepts no use there, or names an id the audit does not have, is itself
+// reported (QVZ901, QVZ902), so stale ones do not pile up.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/audit/scanner.h"
+#include "host/audit/uses.h"
+
+namespace qvzhost::audit {
+
+struct Suppression {
+  uint32_t line = 0, column = 0;  // of "qvz-audit", in characters from 1
+  bool ownLine = false;           // the comment is all the line holds: it covers the next line too
+  std::vector<std::string> ids;   // as written
+  std::string reason;
+};
+
+// The suppression comments of an item, in line order. A marker inside a string is none.
+std::vector<Suppression> FindSuppressions(const ItemCode& item);
+
+// Marks the uses of an item (in line order) that its suppressions accept and adds a use of kind
+// Suppression for each suppression that accepts nothing or names an unknown id, keeping line order.
+void ApplySuppressions(const ItemCode& item, std::vector<Use>& uses);
+
+}  // namespace qvzhost::audit

@@ -1,0 +1,203 @@
+#include "host/audit/xojo_source.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#include "host/audit/byte_scan.h"
+
+namespace qvzhost::audit {
+
+std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  constexpr uint64_t kHigh = 0x8080808080808080ull;
+  const auto fault = [&](size_t at) {
+    return Utf8Fault{
+        1 + static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n')), at};
+  };
+  for (size_t i = 0; i < n;) {
+    // ASCII 32 bytes at a time, then 8 to come closer to the first byte that is not.
+    for (uint64_t w[4]; i + 32 <= n; i += 32) {
+      std::memcpy(w, p + i, 32);
+      if ((w[0] | w[1] | w[2] | w[3]) & kHigh) break;
+    }
+    for (uint64_t w; i + 8 <= n; i += 8) {
+      std::memcpy(&w, p + i, 8);
+      if (w & kHigh) break;
+    }
+    if (i >= n) break;
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    uint32_t lowest = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+      length = 2, lowest = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      length = 3, lowest = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      length = 4, lowest = 0x10000;
+    } else {
+      return fault(i);
+    }
+    if (i + length > n) return fault(i);
+    uint32_t code = c & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return fault(i);
+      code = (code << 6) | (p[i + k] & 0x3F);
+    }
+    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return fault(i);
+    i += length;
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  std::vector<std::string_view> lines;
+  lines.reserve(text.size() / 32);
+  size_t start = 0;
+  if (text.find('\r') == std::string_view::npos) {
+    for (const char* at;
+         (at = static_cast<const char*>(std::memchr(text.data() + start, '\n', text.size() - start)));) {
+      const size_t end = static_cast<size_t>(at - text.data());
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' || text[i] == '\r') {
+      lines.push_back(text.substr(start, i - start));
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::vector<uint32_t> LineStarts(std::string_view text) {
+  std::vector<uint32_t> starts;
+  size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (start >= text.size()) return starts;
+  starts.reserve(text.size() / 24 + 2);
+  starts.push_back(static_cast<uint32_t>(start));
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  if (std::memchr(p + start, '\r', n - start) == nullptr) {
+    size_t i = start;
+    for (; i + 16 <= n; i += 16) {
+      for (uint32_t m = bytes::Mask(bytes::Load(p + i) == '\n'); m != 0; m &= m - 1)
+        starts.push_back(static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1));
+    }
+    for (; i < n; ++i)
+      if (p[i] == '\n') starts.push_back(static_cast<uint32_t>(i + 1));
+  } else {
+    for (size_t i = start; i < n;) {
+      if (p[i] != '\n' && p[i] != '\r') {
+        ++i;
+        continue;
+      }
+      i += p[i] == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+      starts.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  if (starts.back() != n) starts.push_back(static_cast<uint32_t>(n));
+  return starts;
+}
+
+namespace {
+
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+bool Ascii(const unsigned char* p, size_t n) {
+  uint64_t any = 0;
+  size_t i = 0;
+  for (uint64_t w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    any |= w;
+  }
+  for (; i < n; ++i) any |= p[i];
+  return (any & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
+bool TokenizeLine(std::string_view line, uint32_t lineNumber, std::vector<XojoToken>& out) {
+  const size_t first = out.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  const size_t n = line.size();
+  // Columns count characters: in a line of ASCII, bytes.
+  const bool ascii = Ascii(p, n);
+  uint32_t column = 1;
+  size_t counted = 0;
+  const auto columnAt = [&](size_t at) {
+    if (ascii) return static_cast<uint32_t>(at + 1);
+    for (; counted < at; ++counted) column += (p[counted] & 0xC0) != 0x80;
+    return column;
+  };
+  size_t i = 0;
+  const auto push = [&](XojoToken::Kind kind, size_t end) {
+    out.push_back({kind, line.substr(i, end - i), lineNumber, columnAt(i)});
+    i = end;
+  };
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
+      ++i;
+    } else if (StartsXojoName(c)) {
+      size_t j = i + 1;
+      while (j < n && InXojoName(p[j])) ++j;
+      if (j - i == 3 && EqualsNoCase(line.substr(i, 3), "rem")) break;
+      push(XojoToken::Kind::Identifier, j);
+    } else if (c == '\'' || (c == '/' && i + 1 < n && p[i + 1] == '/')) {
+      break;
+    } else if (c == '"') {
+      size_t j = i + 1;
+      while (j < n) {
+        if (p[j] == '"') {
+          if (j + 1 < n && p[j + 1] == '"') {
+            j += 2;
+            continue;
+          }
+          ++j;
+          break;
+        }
+        ++j;
+      }
+      push(XojoToken::Kind::String, j);  // an unclosed string runs to the line end
+    } else if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(p[i + 1]))) {
+      size_t j = i + 1;
+      while (j < n && (InXojoName(p[j]) || p[j] == '.')) ++j;
+      push(XojoToken::Kind::Number, j);
+    } else if (c == '&' && i + 1 < n && StartsXojoName(p[i + 1])) {
+      size_t j = i + 2;  // &h1F, &b101, &o17, &cFF00FF, &u41
+      while (j < n && InXojoName(p[j])) ++j;
+      push(XojoToken::Kind::Number, j);
+    } else if (c == '#' && i + 1 < n && StartsXojoName(p[i + 1])) {
+      size_t j = i + 2;
+      while (j < n && InXojoName(p[j])) ++j;
+      push(XojoToken::Kind::Directive, j);
+    } else {
+      size_t j = i + 1;
+      if (i + 1 < n) {
+        const unsigned char d = p[i + 1];
+        if ((c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=')) j = i + 2;
+      }
+      push(XojoToken::Kind::Operator, j);
+    }
+  }
+  if (out.size() > first && IsWord(out.back(), "_")) {
+    out.pop_back();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace qvzhost::audit
