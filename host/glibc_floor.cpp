@@ -99,6 +99,30 @@ int qvz_old_pthread_setspecific(pthread_key_t, const void*);
 QVZ_OLD(pthread_setspecific);
 int __wrap_pthread_setspecific(pthread_key_t key, const void* value) { return qvz_old_pthread_setspecific(key, value); }
 
+int qvz_old_pthread_rwlock_init(pthread_rwlock_t*, const pthread_rwlockattr_t*);
+QVZ_OLD(pthread_rwlock_init);
+int __wrap_pthread_rwlock_init(pthread_rwlock_t* lock, const pthread_rwlockattr_t* attr) {
+  return qvz_old_pthread_rwlock_init(lock, attr);
+}
+int qvz_old_pthread_rwlock_destroy(pthread_rwlock_t*);
+QVZ_OLD(pthread_rwlock_destroy);
+int __wrap_pthread_rwlock_destroy(pthread_rwlock_t* lock) { return qvz_old_pthread_rwlock_destroy(lock); }
+int qvz_old_pthread_rwlock_rdlock(pthread_rwlock_t*);
+QVZ_OLD(pthread_rwlock_rdlock);
+int __wrap_pthread_rwlock_rdlock(pthread_rwlock_t* lock) { return qvz_old_pthread_rwlock_rdlock(lock); }
+int qvz_old_pthread_rwlock_tryrdlock(pthread_rwlock_t*);
+QVZ_OLD(pthread_rwlock_tryrdlock);
+int __wrap_pthread_rwlock_tryrdlock(pthread_rwlock_t* lock) { return qvz_old_pthread_rwlock_tryrdlock(lock); }
+int qvz_old_pthread_rwlock_wrlock(pthread_rwlock_t*);
+QVZ_OLD(pthread_rwlock_wrlock);
+int __wrap_pthread_rwlock_wrlock(pthread_rwlock_t* lock) { return qvz_old_pthread_rwlock_wrlock(lock); }
+int qvz_old_pthread_rwlock_trywrlock(pthread_rwlock_t*);
+QVZ_OLD(pthread_rwlock_trywrlock);
+int __wrap_pthread_rwlock_trywrlock(pthread_rwlock_t* lock) { return qvz_old_pthread_rwlock_trywrlock(lock); }
+int qvz_old_pthread_rwlock_unlock(pthread_rwlock_t*);
+QVZ_OLD(pthread_rwlock_unlock);
+int __wrap_pthread_rwlock_unlock(pthread_rwlock_t* lock) { return qvz_old_pthread_rwlock_unlock(lock); }
+
 // stat and its kin before glibc 2.33: __xstat and the others, told the layout of struct stat
 // (the same as struct stat64 on these machines).
 int qvz_old___xstat(int, const char*, struct stat*);
