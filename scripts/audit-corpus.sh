@@ -108,7 +108,7 @@ while IFS= read -r -d '' project; do
   set -e
   audit_us=$(($(now) - start))
   first="$(head -n1 "$out" | cut -c1-200)"
-  unread="$(grep -m1 -A1 '^incomplete:' "$out" | tail -n1 | sed 's/^ *//' | cut -c1-200)"
+  unread="$( (grep -m1 -A1 '^incomplete:' "$out" || true) | tail -n1 | sed 's/^ *//' | cut -c1-200)"
   rm -f "$out"
   case "$status" in
     0) result=clean ;;

@@ -1,6 +1,7 @@
 #include "host/audit/audit.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -10,8 +11,10 @@
 
 #include "host/audit/answer_book.h"
 #include "host/audit/baseline.h"
+#include "host/audit/declarations.h"
 #include "host/audit/findings_report.h"
 #include "host/audit/project.h"
+#include "host/audit/project_tables.h"
 #include "host/audit/scanner.h"
 #include "host/audit/suppressions.h"
 #include "host/audit/uses.h"
@@ -21,21 +24,37 @@ namespace qvzhost::audit {
 
 namespace {
 
+// Reads an item's file and scans it; the first time, also says whether it can be read at all.
+ItemCode ReadItem(const ProjectItem& item, const ConditionContext& context, const char** unreadable) {
+  std::shared_ptr<const FileText> file = FileText::Read(item.file);
+  if (unreadable != nullptr) {
+    *unreadable = UnreadableItem(file->View());
+    if (*unreadable != nullptr) return {};
+  }
+  return ScanItemText(item, std::move(file), context);
+}
+
 // Finds the item files, then reads and scans the text items and what each declares, on the
 // pool's threads. A path outside the root or a missing code item is reported before any other
 // fault; the first in the project's order is the one reported. Encrypted code items, missing
 // items that hold no code and items found only with letter case ignored go into `notes`.
+// Scanned items are kept while their text stays under `keptText` bytes in all.
 struct Scanned {
-  std::vector<ItemCode> items;
-  std::vector<ItemDeclarations> declarations;
+  std::vector<size_t> items;                   // the project's items to search, in its order (each file once)
+  std::vector<ItemDeclarations> declarations;  // of each of those
+  std::vector<std::optional<ItemCode>> code;   // of each project item, when kept
 };
-Scanned ScanItems(Project& project, const ConditionContext& context, WorkerPool& pool, ReadNotes& notes) {
+Scanned ScanItems(Project& project, const ConditionContext& context, size_t keptText, WorkerPool& pool,
+                  ReadNotes& notes) {
   const size_t n = project.items.size();
-  std::vector<ItemCode> code(n);
+  Scanned result;
+  result.code.resize(n);
   std::vector<ItemDeclarations> declarations(n);
   std::vector<std::optional<InputError>> missing(n), errors(n);
   std::vector<const char*> unreadable(n, nullptr);
   std::vector<char> scanned(n, 0);
+  std::vector<std::vector<std::string>> tags(n);
+  std::atomic<size_t> kept{0};
   pool.ForEach(n, [&](size_t, size_t i) {
     ProjectItem& item = project.items[i];
     try {
@@ -46,12 +65,16 @@ Scanned ScanItems(Project& project, const ConditionContext& context, WorkerPool&
     }
     if (!item.found || !item.text) return;
     try {
-      std::shared_ptr<const FileText> file = FileText::Read(item.file);
-      unreadable[i] = UnreadableItem(file->View());
+      ItemCode code = ReadItem(item, context, &unreadable[i]);
       if (unreadable[i] != nullptr) return;
-      code[i] = ScanItemText(item, std::move(file), context);
-      declarations[i] = ReadDeclarations(code[i]);
+      declarations[i] = ReadDeclarations(code);
+      tags[i] = std::move(code.unknownTags);
       scanned[i] = 1;
+      const size_t size = code.text.size();
+      if (kept.fetch_add(size) + size <= keptText)
+        result.code[i] = std::move(code);
+      else
+        kept.fetch_sub(size);
     } catch (const InputError& e) {
       errors[i] = e;
     }
@@ -60,7 +83,6 @@ Scanned ScanItems(Project& project, const ConditionContext& context, WorkerPool&
     if (e) throw *e;
   for (auto& e : errors)
     if (e) throw *e;
-  Scanned result;
   std::unordered_set<std::string> files;  // two spellings of one file are read once
   for (size_t i = 0; i < n; ++i) {
     const ProjectItem& item = project.items[i];
@@ -68,17 +90,20 @@ Scanned ScanItems(Project& project, const ConditionContext& context, WorkerPool&
       notes.missing.push_back({&item, item.outside ? "outside the root, not looked at" : "not found"});
       continue;
     }
-    if (!files.insert(item.fromRoot).second) continue;
+    if (!files.insert(item.fromRoot).second) {
+      result.code[i].reset();
+      continue;
+    }
     if (item.caseDiffers) notes.caseDiffers.push_back({&item, "the project names " + item.named});
     if (unreadable[i] != nullptr) {
       if (item.code) notes.unreadable.push_back({&item, unreadable[i]});
       continue;
     }
     if (!scanned[i]) continue;
-    for (const std::string& tag : code[i].unknownTags)
+    for (const std::string& tag : tags[i])
       if (std::find(notes.unknownTags.begin(), notes.unknownTags.end(), tag) == notes.unknownTags.end())
         notes.unknownTags.push_back(tag);
-    result.items.push_back(std::move(code[i]));
+    result.items.push_back(i);
     result.declarations.push_back(std::move(declarations[i]));
   }
   return result;
@@ -119,13 +144,11 @@ std::optional<double> ParseXojoVersion(const std::string& text) {
 }
 
 int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::ostream& err, AuditMemory memory) {
-  // The project's items, their scans and uses: most of what an audit allocates, on several threads.
+  // The project and what reading it found; the items' scans and uses are held a few at a time.
   struct Read {
     Project project;
     ReadNotes notes;
-    std::vector<ItemCode> items;
-    std::vector<ItemDeclarations> declarations;
-    std::vector<std::vector<Use>> uses;
+    Scanned scanned;
   };
   auto read = std::make_unique<Read>();
   try {
@@ -141,9 +164,7 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
   const ConditionContext context{read->project.type, options.xojoVersion};
   WorkerPool pool(ThreadsFor(read->project));
   try {
-    Scanned scanned = ScanItems(read->project, context, pool, read->notes);
-    read->items = std::move(scanned.items);
-    read->declarations = std::move(scanned.declarations);
+    read->scanned = ScanItems(read->project, context, options.keptText, pool, read->notes);
   } catch (const InputError& e) {
     err << "plugin-host: " << e.message << "\n";
     return kAuditBadInput;
@@ -157,18 +178,47 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
       return kAuditBadInput;
     }
   }
+  Scanned& scanned = read->scanned;
+  const ProjectTables tables = BuildTables(host, scanned.declarations);
   AnswerBook answers(host);
-  read->uses = FindUses(host, answers, read->items, read->declarations, pool);
-  const ReportHead head{read->project, read->items.size(), host.Classes().size(), read->notes, baseline.has_value()};
+  const ReportHead head{read->project, scanned.items.size(), host.Classes().size(), read->notes, baseline.has_value()};
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
   Summary summary;
-  for (size_t i = 0; i < read->items.size(); ++i) {
-    std::vector<Use>& uses = read->uses[i];
-    ApplySuppressions(read->items[i], uses);
-    SetFingerprints(read->items[i], uses);
-    if (baseline) baseline->Apply(uses);
-    for (const Use& u : uses) summary.Add(u);
-    report->Item(read->items[i], uses);
+  // The items a window at a time: searched on the pool's threads, then written in order and freed.
+  const size_t window = std::max<size_t>(1, pool.Threads() * 4);
+  std::vector<ItemCode> code(window);
+  std::vector<std::vector<Use>> uses(window);
+  std::vector<std::optional<InputError>> errors(window);
+  for (size_t first = 0; first < scanned.items.size(); first += window) {
+    const size_t count = std::min(window, scanned.items.size() - first);
+    pool.ForEach(count, [&](size_t, size_t k) {
+      const size_t i = scanned.items[first + k];
+      try {
+        if (scanned.code[i]) {
+          code[k] = std::move(*scanned.code[i]);
+          scanned.code[i].reset();
+        } else {
+          code[k] = ReadItem(read->project.items[i], context, nullptr);  // scanned before, let go
+        }
+      } catch (const InputError& e) {
+        errors[k] = e;
+        return;
+      }
+      uses[k] = FindItemUses(tables, answers, code[k]);
+      ApplySuppressions(code[k], uses[k]);
+      SetFingerprints(code[k], uses[k]);
+      if (baseline) baseline->Apply(uses[k]);
+    });
+    for (size_t k = 0; k < count; ++k) {
+      if (errors[k]) {
+        err << "plugin-host: " << errors[k]->message << " (the file changed while the audit read it)\n";
+        return kAuditBadInput;
+      }
+      for (const Use& u : uses[k]) summary.Add(u);
+      report->Item(code[k], uses[k]);
+      uses[k] = {};
+      code[k] = {};
+    }
   }
   report->End(summary);
   int status = summary.Findings() ? kAuditFindings : kAuditClean;

@@ -48,6 +48,9 @@ struct AuditOptions {
   std::optional<std::string> root;      // --root
   std::optional<double> xojoVersion;    // --xojo-version
   std::optional<std::string> baseline;  // --baseline: an earlier JSON or SARIF report
+  // Scanned items are kept for the search for uses while their text stays under this many bytes;
+  // the others are scanned again when their turn comes, so an audit holds about its largest items.
+  size_t keptText = size_t{64} << 20;
 };
 
 // Reads the whole project first: on bad input it writes one message to `err`, nothing to `out`,

@@ -186,12 +186,21 @@ std::string FileName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// RFC 3986 allows these in a path segment as they are ("!$&'()*+,;="); ":" stays escaped, as a
+// relative reference's first segment cannot hold it.
+bool IsSubDelimiter(unsigned char c) {
+  return c == '!' || c == '$' || c == '&' || c == '\'' || c == '(' || c == ')' || c == '*' || c == '+' || c == ',' ||
+         c == ';' || c == '=';
+}
+
+// A path below the root as a URI reference: unreserved characters, sub-delimiters, "@" and "/"
+// as they are, every other byte percent-encoded (upper-case hex).
 std::string UriPath(const std::string& path) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (unsigned char c : path) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '-' ||
-        c == '_' || c == '.' || c == '~') {
+        c == '_' || c == '.' || c == '~' || IsSubDelimiter(c) || c == '@') {
       out += static_cast<char>(c);
     } else {
       out += '%';
@@ -578,7 +587,13 @@ void WriteNeverBuilt(const Project& project, AuditFormat format, std::ostream& o
       const ordered_json doc = {{"project", FileName(project.path)},
                                 {"type", project.typeValue},
                                 {"neverBuilt", why},
-                                {"items", ordered_json::array()}};
+                                {"items", ordered_json::array()},
+                                {"summary", SummaryJson(Summary{}, false)},
+                                {"incomplete", false},
+                                {"unreadableItems", ordered_json::array()},
+                                {"missingItems", ordered_json::array()},
+                                {"caseIgnoredItems", ordered_json::array()},
+                                {"unknownTags", ordered_json::array()}};
       out << doc.dump(2, ' ', false, ordered_json::error_handler_t::replace) << "\n";
       return;
     }

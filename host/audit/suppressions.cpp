@@ -1,6 +1,7 @@
 #include "host/audit/suppressions.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qvzhost::audit {
 
@@ -82,9 +83,14 @@ bool Parse(std::string_view rest, Suppression& s) {
 std::vector<Suppression> FindSuppressions(const ItemCode& item) {
   std::vector<Suppression> found;
   const std::string_view text = item.text;
-  for (size_t at = 0; at + kMarker.size() <= text.size(); ++at) {
-    at = text.find_first_of("qQ", at);
-    if (at == std::string_view::npos || at + kMarker.size() > text.size()) break;
+  // The marker's "-" is found with memchr (rare in code), then the letters around it.
+  constexpr size_t kDash = 3;  // "qvz-audit"
+  for (size_t dash = kDash; dash + kMarker.size() - kDash <= text.size(); ++dash) {
+    const void* hit = std::memchr(text.data() + dash, '-', text.size() - dash);
+    if (hit == nullptr) break;
+    dash = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    if (dash < kDash || dash + kMarker.size() - kDash > text.size()) continue;
+    const size_t at = dash - kDash;
     if (!EqualsNoCase(text.substr(at, kMarker.size()), kMarker)) continue;
     const auto upper = std::upper_bound(item.lineStarts.begin(), item.lineStarts.end(), static_cast<uint32_t>(at));
     const uint32_t line = static_cast<uint32_t>(upper - item.lineStarts.begin());
@@ -98,7 +104,6 @@ std::vector<Suppression> FindSuppressions(const ItemCode& item) {
     s.column = Characters(whole.substr(0, offset)) + 1;
     s.ownLine = FirstNonBlank(whole) == comment;
     if (Parse(whole.substr(offset + kMarker.size()), s)) found.push_back(std::move(s));
-    at += kMarker.size() - 1;
   }
   return found;
 }

@@ -298,7 +298,7 @@ class ItemFinder final : public StatementReader {
       cls = scope_.self;
     } else if (IsWord(h, "Super")) {
       cls = scope_.super;
-      if (cls != nullptr && IsWord(t[member], "Constructor")) {
+      if (cls != nullptr && member < t.size() && IsWord(t[member], "Constructor")) {
         const size_t n = member + 1 < t.size() && IsOp(t[member + 1], "(") ? ArgumentCount(t, member + 1) : 0;
         Constructors(s, t[member], *cls, n, " through Super.Constructor");
         return;

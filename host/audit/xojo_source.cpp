@@ -59,6 +59,7 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
 std::vector<std::string_view> SplitLines(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::vector<std::string_view> lines;
+  if (text.empty()) return lines;  // an empty file's text may have no bytes to point at
   lines.reserve(text.size() / 32);
   size_t start = 0;
   if (text.find('\r') == std::string_view::npos) {

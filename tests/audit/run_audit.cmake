@@ -11,9 +11,10 @@ if(FORMAT)
   set(format_args --format ${FORMAT})
 endif()
 # The fixture's folder is the root; its project is NAME.xojo_project (or NAME.rbvcp), in the folder
-# or one below it (items shared through "..").
-file(GLOB project RELATIVE ${PROJECTS} ${PROJECTS}/${NAME}/${NAME}.* ${PROJECTS}/${NAME}/*/${NAME}.*)
-list(FILTER project INCLUDE REGEX "\\.(xojo_project|rbvcp|xojo_xml_project|xojo_binary_project|rbp)$")
+# or one below it (items shared through ".."), or NAME without an extension.
+file(GLOB project LIST_DIRECTORIES false RELATIVE ${PROJECTS} ${PROJECTS}/${NAME}/${NAME}.* ${PROJECTS}/${NAME}/*/${NAME}.*
+     ${PROJECTS}/${NAME}/${NAME})
+list(FILTER project INCLUDE REGEX "(\\.(xojo_project|rbvcp|xojo_xml_project|xojo_binary_project|rbp)|/${NAME})$")
 list(GET project 0 project)
 set(extra "")
 if(EXISTS ${PROJECTS}/${NAME}/arguments.txt)

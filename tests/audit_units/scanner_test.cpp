@@ -1,0 +1,395 @@
+// The item scanner's block rules: what each #tag kind holds, and the nesting faults it reports
+// with the file and line.
+#include "host/audit/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/audit/file_text.h"
+#include "host/audit/xojo_source.h"
+
+namespace qvzhost::audit {
+namespace {
+
+const ProjectItem& Item() {
+  static const ProjectItem item = [] {
+    ProjectItem i;
+    i.kind = "Class";
+    i.name = "Checks";
+    i.file = "Items/Checks.xojo_code";
+    i.code = i.text = i.found = true;
+    return i;
+  }();
+  return item;
+}
+
+ItemCode Scan(const std::string& text, ProjectType type = ProjectType::Desktop) {
+  return ScanItemText(Item(), FileText::Own(text), ConditionContext{type, std::nullopt});
+}
+
+// The message of the InputError the scan throws, or "" when it reads the text.
+std::string ErrorOf(const std::string& text) {
+  try {
+    Scan(text);
+  } catch (const InputError& e) {
+    return e.message;
+  }
+  return "";
+}
+
+std::string Lanes(const Targets& t) {
+  std::string s;
+  for (Tri v : t.on) s += v == Tri::True ? 'T' : v == Tri::False ? 'F' : '?';
+  return s;
+}
+
+std::vector<uint32_t> LinesOf(const std::vector<Statement>& statements) {
+  std::vector<uint32_t> lines;
+  for (const Statement& s : statements) lines.push_back(s.line);
+  return lines;
+}
+
+// A class holding one tag of `kind` (lines 3 to 7) with a method's text inside it.
+std::string ClassWith(const std::string& kind) {
+  return "#tag Class\n"              // 1
+         "Protected Class Checks\n"  // 2
+         "\t#tag " +
+         kind +
+         "\n"                     // 3
+         "\t\tSub Run()\n"        // 4
+         "\t\t  x = New Thing\n"  // 5
+         "\t\tEnd Sub\n"          // 6
+         "\t#tag End" +
+         kind +
+         "\n"                // 7
+         "#tag EndClass\n";  // 8
+}
+
+// Methods, events, menu handlers, getters and setters: a first line, then body text.
+TEST(ScannerBlocks, ReadsACodeTagAsAFirstLineAndABody) {
+  const struct {
+    const char* kind;
+    Block::Kind block;
+  } kinds[] = {
+      {"Method", Block::Kind::Method}, {"Event", Block::Kind::Event},   {"MenuHandler", Block::Kind::MenuHandler},
+      {"Getter", Block::Kind::Getter}, {"Setter", Block::Kind::Setter}, {"METHOD", Block::Kind::Method},
+      {"event", Block::Kind::Event}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    const ItemCode code = Scan(ClassWith(k.kind));
+    ASSERT_EQ(code.blocks.size(), 1u);
+    const Block& b = code.blocks[0];
+    EXPECT_EQ(b.kind, k.block);
+    EXPECT_TRUE(b.Code());
+    EXPECT_EQ(b.line, 3u);
+    EXPECT_EQ(LinesOf(b.statements), std::vector<uint32_t>{4});
+    EXPECT_EQ(b.bodyFirst, 5u);
+    EXPECT_EQ(b.bodyLast, 6u);
+    EXPECT_EQ(LinesOf(code.headerLines), std::vector<uint32_t>{2});
+    EXPECT_TRUE(code.unknownTags.empty());
+  }
+}
+
+// Properties, computed properties, external methods, delegates and hooks: every line declares.
+TEST(ScannerBlocks, ReadsEveryLineOfADeclarationTag) {
+  const struct {
+    const char* kind;
+    Block::Kind block;
+  } kinds[] = {{"Property", Block::Kind::Property},
+               {"ComputedProperty", Block::Kind::ComputedProperty},
+               {"ExternalMethod", Block::Kind::Declaration},
+               {"DelegateDeclaration", Block::Kind::Declaration},
+               {"Hook", Block::Kind::Declaration}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    const ItemCode code = Scan(ClassWith(k.kind));
+    ASSERT_EQ(code.blocks.size(), 1u);
+    const Block& b = code.blocks[0];
+    EXPECT_EQ(b.kind, k.block);
+    EXPECT_FALSE(b.Code());
+    EXPECT_EQ(LinesOf(b.statements), (std::vector<uint32_t>{4, 5, 6}));
+    EXPECT_EQ(b.bodyFirst, 0u);
+  }
+}
+
+// Notes, constants, view properties, images, build steps and the like never hold code, even a
+// code tag inside them.
+TEST(ScannerBlocks, ReadsATextTagAsNoCode) {
+  for (const char* kind : {"Note",
+                           "Constant",
+                           "Constants",
+                           "Enum",
+                           "EnumValues",
+                           "Structure",
+                           "ViewBehavior",
+                           "ViewProperty",
+                           "ImageSpecification",
+                           "ImageRepresentation",
+                           "MultiImage",
+                           "BuildAutomation",
+                           "BuildStepsList",
+                           "FileType",
+                           "FileTypeSet",
+                           "ColorGroup",
+                           "Color",
+                           "WebStyle",
+                           "WebStyleStateGroup",
+                           "MenuItem",
+                           "Using",
+                           "ToolItem",
+                           "Session",
+                           "note"}) {
+    SCOPED_TRACE(kind);
+    const std::string k = kind;
+    const ItemCode code = Scan("#tag Class\nProtected Class Checks\n#tag " + k +
+                               "\nSub Run()\n  x = New Thing\nEnd Sub\n#tag Method\nSub Hidden()\n  y = 1\nEnd "
+                               "Sub\n#tag EndMethod\n#tag Gizmo\n#tag End" +
+                               k + "\n#tag EndClass\n");
+    EXPECT_TRUE(code.blocks.empty());
+    EXPECT_EQ(LinesOf(code.headerLines), std::vector<uint32_t>{2});
+    EXPECT_TRUE(code.unknownTags.empty()) << "an unknown tag inside text is not listed";
+  }
+}
+
+// The item and its code part: its own lines are the item's header.
+TEST(ScannerBlocks, ReadsAnItemTagsOwnLinesAsItsHeader) {
+  for (const char* kind : {"Class", "Module", "Interface", "WindowCode", "ScreenCode", "ViewCode", "WebPageCode",
+                           "ContainerControlCode", "class"}) {
+    SCOPED_TRACE(kind);
+    const std::string k = kind;
+    const ItemCode code = Scan("#tag " + k +
+                               "\nProtected Class Checks\nInherits Thing\n#tag Method\nSub Run()\nEnd Sub\n#tag "
+                               "EndMethod\nImplements Other\n#tag End" +
+                               k + "\n");
+    EXPECT_EQ(LinesOf(code.headerLines), (std::vector<uint32_t>{2, 3, 8}));
+    ASSERT_EQ(code.blocks.size(), 1u);
+    EXPECT_EQ(code.blocks[0].kind, Block::Kind::Method);
+    EXPECT_TRUE(code.controls.empty());
+  }
+}
+
+// Windows, containers, web pages, screens, menus and toolbars: "Begin TYPE NAME" places a control.
+TEST(ScannerBlocks, ReadsALayoutTagsBeginLinesAsControls) {
+  for (const char* kind : {"Window",
+                           "DesktopWindow",
+                           "ContainerControl",
+                           "DesktopContainer",
+                           "WebPage",
+                           "WebContainer",
+                           "WebContainerControl",
+                           "WebDialog",
+                           "WebSession",
+                           "MobileScreen",
+                           "MobileContainer",
+                           "IOSView",
+                           "IOSScreen",
+                           "IOSLayout",
+                           "iOSLayout",
+                           "IOSContainerControl",
+                           "IOSLaunchScreen",
+                           "Menu",
+                           "Toolbar",
+                           "DesktopToolbar"}) {
+    SCOPED_TRACE(kind);
+    const std::string k = kind;
+    const ItemCode code = Scan("#tag " + k +
+                               "\nBegin Window Main\n   Begin Loader Download1\n      Index = 0\n   End\n   Begin "
+                               "Button\n   End\nEnd\n#tag End" +
+                               k + "\n");
+    ASSERT_EQ(code.controls.size(), 2u);
+    EXPECT_EQ(code.tokens[code.controls[0].typeToken].text, "Window");
+    EXPECT_EQ(code.tokens[code.controls[0].typeToken + 1].text, "Main");
+    EXPECT_EQ(code.tokens[code.controls[1].typeToken].text, "Loader");
+    EXPECT_EQ(code.tokens[code.controls[1].typeToken + 1].text, "Download1");
+    EXPECT_TRUE(code.headerLines.empty());
+    EXPECT_TRUE(code.blocks.empty());
+  }
+}
+
+// "#tag Events NAME" holds the event handlers of the control NAME.
+TEST(ScannerBlocks, GivesTheEventsOfAGroupTheirControl) {
+  const ItemCode code = Scan(
+      "#tag WindowCode\n#tag Event\nSub Opening()\nEnd Sub\n#tag EndEvent\n#tag EndWindowCode\n"
+      "#tag Events Download1\n#tag Event\nSub didFinish()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n"
+      "#tag Events Button1\n#tag Event\nSub Pressed()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n");
+  ASSERT_EQ(code.blocks.size(), 3u);
+  EXPECT_EQ(code.blocks[0].control, "");
+  EXPECT_EQ(code.blocks[1].control, "Download1");
+  EXPECT_EQ(code.blocks[2].control, "Button1");
+  for (const Block& b : code.blocks) EXPECT_EQ(b.kind, Block::Kind::Event);
+}
+
+// Instance, ViewBehaviorProperty and CompatibilityFlags tags are one line, without an end.
+TEST(ScannerBlocks, ReadsALineTagWithoutAnEnd) {
+  const ItemCode code = Scan(
+      "#tag Window\nBegin Window Main\nEnd\n#tag EndWindow\n#tag WindowCode\n#tag Instance, Platform = Any\n"
+      "#tag ViewBehaviorProperty\n#tag CompatibilityFlags = TargetDesktop\n#tag Method\nSub Run()\nEnd Sub\n"
+      "#tag EndMethod\n#tag EndWindowCode\n");
+  ASSERT_EQ(code.blocks.size(), 1u);
+  EXPECT_TRUE(code.unknownTags.empty());
+}
+
+// A kind the audit does not know is read as text and listed once, whatever its letter case; it
+// needs no end.
+TEST(ScannerBlocks, ReadsAnUnknownTagAsTextAndListsIt) {
+  const ItemCode code = Scan(
+      "#tag Class\n"              // 1
+      "Protected Class Checks\n"  // 2
+      "#tag Gizmo\n"              // 3
+      "x = New Thing\n"           // 4
+      "#tag EndGizmo\n"           // 5
+      "#tag GIZMO\n"              // 6
+      "#tag Widget\n"             // 7
+      "y = New Thing\n"           // 8
+      "#tag EndClass\n");         // 9
+  EXPECT_TRUE(code.blocks.empty());
+  EXPECT_EQ(LinesOf(code.headerLines), std::vector<uint32_t>{2});
+  EXPECT_EQ(code.unknownTags, (std::vector<std::string>{"Gizmo", "Widget"}));
+}
+
+// Body lines run from the first line after the method's first line that is not blank to the last;
+// a "#" inside a line does not end them, a directive line is read on its own and the body goes on.
+TEST(ScannerBlocks, KeepsTheBodyAroundDirectivesAndBlankLines) {
+  const ItemCode code = Scan(
+      "#tag Module\n"                       // 1
+      "#tag Method\n"                       // 2
+      "Sub Run()\n"                         // 3
+      "\n"                                  // 4
+      "  s = \"#tag EndMethod\" + \"#\"\n"  // 5
+      "  #Pragma BackgroundTasks False\n"   // 6
+      "  # not a directive\n"               // 7
+      "  y = 2\n"                           // 8
+      "End Sub\n"                           // 9
+      "\n"                                  // 10
+      "#tag EndMethod\n"                    // 11
+      "#tag EndModule\n");                  // 12
+  ASSERT_EQ(code.blocks.size(), 1u);
+  EXPECT_EQ(code.blocks[0].bodyFirst, 5u);
+  EXPECT_EQ(code.blocks[0].bodyLast, 9u);
+}
+
+std::string MethodBody(const std::string& body) {
+  return "#tag Class\nProtected Class Checks\n#tag Method\nSub Run()\n" + body +
+         "End Sub\n#tag EndMethod\n#tag "
+         "EndClass\n";
+}
+
+// Where each body line is compiled: #If, #ElseIf, #Else and #EndIf, one-line #If and a method's
+// CompatibilityFlags.
+TEST(ScannerBlocks, GivesEachBodyLineItsCompileState) {
+  const ItemCode code = Scan(
+      "#tag Module\n"                                                   // 1
+      "#tag Method, Flags = &h0, CompatibilityFlags = Not TargetARM\n"  // 2
+      "Sub Run()\n"                                                     // 3
+      "  a = 1\n"                                                       // 4
+      "  #If TargetWindows Then\n"                                      // 5
+      "    b = 1\n"                                                     // 6
+      "  #ElseIf DebugBuild\n"                                          // 7
+      "    c = 1\n"                                                     // 8
+      "  #Else\n"                                                       // 9
+      "    d = 1\n"                                                     // 10
+      "  #EndIf\n"                                                      // 11
+      "  e = 1\n"                                                       // 12
+      "End Sub\n"                                                       // 13
+      "#tag EndMethod\n"                                                // 14
+      "#tag EndModule\n");                                              // 15
+  ASSERT_EQ(code.blocks.size(), 1u);
+  const Block& b = code.blocks[0];
+  const auto at = [&](uint32_t line) {
+    uint32_t state = 0;
+    for (const Block::StateFrom& f : b.states)
+      if (f.line <= line) state = f.state;
+    return Lanes(code.states[state].targets);
+  };
+  const struct {
+    uint32_t line;
+    const char* lanes;
+  } lines[] = {{4, "TTF"}, {6, "TFF"}, {8, "F?F"}, {10, "F?F"}, {12, "TTF"}};
+  for (const auto& l : lines) EXPECT_EQ(at(l.line), l.lanes) << "line " << l.line;
+  EXPECT_EQ(code.Undecided(b.states.back().state), std::vector<std::string>{});
+}
+
+// Faults of nesting are input errors naming the file and the line.
+TEST(ScannerBlocks, ReportsNestingFaultsWithFileAndLine) {
+  const std::string where = "Items/Checks.xojo_code line ";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"#tag Class\nProtected Class Checks\n#tag EndMethod\n#tag EndClass\n",
+       where + "3: #tag EndMethod without #tag Method"},
+      {"#tag Class\nProtected Class Checks\n#tag Method\nSub Run()\nEnd Sub\n",
+       where + "1: #tag Class is never closed"},
+      {"#tag Class\n#tag Method\nSub Run()\nEnd Sub\n#tag EndClass\n",
+       where + "2: #tag Method is never closed (#tag EndClass follows at line 5)"},
+      {"#tag Class\n#tag Method\nSub Run()\n#tag Note\nEnd Sub\n#tag EndMethod\n#tag EndClass\n",
+       where + "4: #tag Note is never closed (#tag EndMethod follows at line 6)"},
+      {MethodBody("  x = 1\n  #If TargetWindows Then\n  y = 2\n"),
+       where + "6: #If without #EndIf before the #tag EndMethod of line 9"},
+      {"#tag Class\n#tag Method\nSub Run()\nEnd Sub\n#tag EndMethod\n#If TargetWindows Then\n#tag EndClass\n",
+       where + "6: #If without #EndIf"},
+      {MethodBody("  #EndIf\n"), where + "5: #EndIf without #If"},
+      {MethodBody("  #Else\n"), where + "5: #Else without #If"},
+      {MethodBody("  #ElseIf TargetLinux Then\n"), where + "5: #ElseIf without #If"},
+      {"#tag Class\n#tag\n#tag EndClass\n", where + "2: #tag without a name"},
+      {"#tag Class\n#tag ,\n#tag EndClass\n", where + "2: #tag without a name"},
+      {MethodBody("  #If " + std::string(257, '(') + "True" + std::string(257, ')') + " Then\n  #EndIf\n"),
+       where + "5: the condition nests brackets deeper than 256"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.text), c.message) << c.text;
+  // What balances reads.
+  EXPECT_EQ(ErrorOf(MethodBody("  #If TargetWindows Then\n  #ElseIf TargetLinux\n  #Else\n  #EndIf\n")), "");
+  EXPECT_EQ(ErrorOf("#tag Class\n#tag Method\nSub Run()\nEnd Sub\n#tag EndMethod\n#tag EndClass\n"), "");
+}
+
+TEST(ScannerBlocks, LimitsTheDepthOfIfBlocks) {
+  const auto nested = [](size_t depth) {
+    std::string body;
+    for (size_t k = 0; k < depth; ++k) body += "#If True\n";
+    for (size_t k = 0; k < depth; ++k) body += "#EndIf\n";
+    return MethodBody(body);
+  };
+  EXPECT_EQ(ErrorOf(nested(512)), "");
+  EXPECT_EQ(ErrorOf(nested(513)), "Items/Checks.xojo_code line 517: #If blocks nest deeper than 512");
+}
+
+// UTF-8 of one to four bytes is read; a byte that is not UTF-8, an encoded surrogate, an overlong
+// form or a value past U+10FFFF is refused with its line.
+TEST(ScannerBlocks, AcceptsOnlyUtf8) {
+  const std::string refused =
+      " is not UTF-8 (an older project may be in MacRoman): open the project in a current Xojo and save it again, or "
+      "convert the file to UTF-8";
+  const struct {
+    std::string comment;
+    bool accepted;
+  } cases[] = {
+      {"plain", true},
+      {"caf\xC3\xA9", true},
+      {"\xE2\x82\xAC", true},
+      {"\xF0\x9F\x98\x80 emoji", true},
+      {"\xF4\x8F\xBF\xBF", true},
+      {"\xED\x9F\xBF", true},   // U+D7FF, just below the surrogates
+      {"\xED\xA0\x80", false},  // U+D800 encoded
+      {"\xED\xBF\xBF", false},  // U+DFFF encoded
+      {"\xC0\xAF", false},
+      {"\xE0\x80\xAF", false},
+      {"\xF0\x80\x80\xAF", false},
+      {"\xF4\x90\x80\x80", false},
+      {"\xF5\x80\x80\x80", false},
+      {"\x80", false},
+      {"\xE2\x82", false},
+      {"caf\xE9", false},
+  };
+  for (const auto& c : cases) {
+    const std::string text = "#tag Class\nProtected Class Checks\n// " + c.comment + "\n#tag EndClass\n";
+    EXPECT_EQ(ErrorOf(text), c.accepted ? "" : "Items/Checks.xojo_code line 3" + refused) << c.comment;
+  }
+  // A sequence cut short by the end of the file.
+  EXPECT_EQ(ErrorOf("#tag Class\n#tag EndClass\n\xF0\x9F\x98"), "Items/Checks.xojo_code line 3" + refused);
+}
+
+}  // namespace
+}  // namespace qvzhost::audit
