@@ -75,20 +75,20 @@ count="$(cat "${files[@]}" | wc -l)"
 patterns=()
 for c in "${classes[@]}"; do patterns+=(-e "$c"); done
 
-now() { date +%s%N; }
+# The shell's own clock, read without starting a process (which would count on both sides).
 best_grep=0 best_audit=0
 for ((round = 0; round < rounds; round++)); do
-  t0="$(now)"
+  t0="${EPOCHREALTIME/[.,]/}"
   grep -c -F "${patterns[@]}" "${files[@]}" >/dev/null
-  t1="$(now)"
+  t1="${EPOCHREALTIME/[.,]/}"
   status=0
   "$host" audit "$plugin" "$work/Bench.xojo_project" >"$work/report.txt" || status=$?
-  t2="$(now)"
+  t2="${EPOCHREALTIME/[.,]/}"
   if ((status != 3)); then
     echo "bench-audit: plugin-host audit exited with $status" >&2
     exit 1
   fi
-  g=$((t1 - t0)) a=$((t2 - t1))
+  g=$(((t1 - t0) * 1000)) a=$(((t2 - t1) * 1000))  # nanoseconds
   ((best_grep == 0 || g < best_grep)) && best_grep=$g
   ((best_audit == 0 || a < best_audit)) && best_audit=$a
 done

@@ -1,5 +1,6 @@
 #include "host/audit/baseline.h"
 
+#include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -66,11 +67,24 @@ void Collect(const nlohmann::json& doc, std::vector<std::string>& out, bool& rep
 
 void SetFingerprints(const ItemCode& item, std::vector<Use>& uses) {
   std::map<uint64_t, uint32_t> seen;
+  // The hashes of the line being read, by rule: a long line with many uses is hashed once a rule.
+  uint32_t line = 0;
+  std::vector<std::pair<RuleId, uint64_t>> ofLine;
   for (Use& u : uses) {
+    if (u.line != line) {
+      line = u.line;
+      ofLine.clear();
+    }
+    const auto known = std::find_if(ofLine.begin(), ofLine.end(), [&](const auto& e) { return e.first == u.rule; });
     uint64_t h = 0xcbf29ce484222325ULL;
-    Mix(h, item.item->named);
-    Mix(h, RuleOf(u.rule).id);
-    Mix(h, TrimmedLine(item, u.line));
+    if (known != ofLine.end()) {
+      h = known->second;
+    } else {
+      Mix(h, item.item->named);
+      Mix(h, RuleOf(u.rule).id);
+      Mix(h, TrimmedLine(item, u.line));
+      ofLine.emplace_back(u.rule, h);
+    }
     const uint32_t place = ++seen[h];
     u.fingerprint = Hex(h) + ":" + std::to_string(place);
   }

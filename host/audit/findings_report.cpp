@@ -91,14 +91,26 @@ struct Excerpt {
   uint32_t characters = 0;                  // of the line without indent and trailing blanks
   bool cut = false;
 };
-Excerpt ExcerptOf(const Use& u) {
+// The length of the last long line quoted: a long line's uses come one after another, so it is
+// counted once. Each report keeps one and clears it at each item.
+struct LineLength {
+  const char* data = nullptr;
+  size_t size = 0;
+  uint32_t characters = 0;
+};
+Excerpt ExcerptOf(const Use& u, LineLength& last) {
   const std::string_view line = u.item->Line(u.line);
   const size_t a = FirstNonBlank(line);
   if (a == std::string_view::npos) return {};
   const std::string_view t = line.substr(a, LastNonBlank(line) - a + 1);
   const uint32_t lead = Characters(line.substr(0, a));
   Excerpt e;
-  e.characters = Characters(t);
+  if (t.size() <= kExcerptCharacters) {
+    e.characters = Characters(t);
+  } else {
+    if (last.data != t.data() || last.size != t.size()) last = {t.data(), t.size(), Characters(t)};
+    e.characters = last.characters;
+  }
   e.text = t;
   e.startColumn = lead + 1;
   e.endColumn = lead + 1 + e.characters;
@@ -286,6 +298,7 @@ void Put(std::string& out, const ordered_json& value, size_t indent) {
 // A report's text is built a few pages at a time, each written at once.
 class Buffered : public Report {
  protected:
+  LineLength line_;  // of the item being written
   explicit Buffered(std::ostream& out) : out_(out) { text_.reserve(kChunk + 4096); }
   void FlushIfFull() {
     if (text_.size() >= kChunk) Flush();
@@ -311,6 +324,7 @@ class TextReport final : public Buffered {
   }
 
   void Item(const ItemCode& item, const std::vector<Use>& uses) override {
+    line_ = {};
     bool any = false;
     for (const Use& u : uses) any = any || u.Reported();
     if (!any) return;
@@ -325,7 +339,7 @@ class TextReport final : public Buffered {
       text_.append(where < 8 ? 8 - where : 1, ' ');
       text_.append(u.compiled == Compiled::Undecided ? "undecided" : SeverityName(u.severity)).append(" ");
       text_.append(RuleOf(u.rule).id).append(": ");
-      const Excerpt e = ExcerptOf(u);
+      const Excerpt e = ExcerptOf(u, line_);
       if (e.cut && e.text.data() != FirstText(u)) text_ += "…";
       AppendShown(text_, e.text);
       if (e.cut) {
@@ -378,9 +392,10 @@ class JsonReport final : public Buffered {
   }
 
   void Item(const ItemCode& item, const std::vector<Use>& found) override {
+    line_ = {};
     ordered_json uses = ordered_json::array();
     for (const Use& u : found) {
-      const Excerpt e = ExcerptOf(u);
+      const Excerpt e = ExcerptOf(u, line_);
       ordered_json j = {{"line", u.line},
                         {"column", u.column},
                         {"source", std::string(e.text)},
@@ -494,12 +509,13 @@ class SarifReport final : public Buffered {
   }
 
   void Item(const ItemCode&, const std::vector<Use>& found) override {
+    line_ = {};
     for (const Use& u : found) {
       const Rule& rule = RuleOf(u.rule);
       std::string text = Message(u);
       if (!u.suggestion.empty()) text.append(". Suggestion: ").append(u.suggestion);
       // The region is the name the use starts at; its context is the line, or an excerpt of a long one.
-      const Excerpt e = ExcerptOf(u);
+      const Excerpt e = ExcerptOf(u, line_);
       const ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"endColumn", u.endColumn}};
       ordered_json context = {{"startLine", u.line}};
       if (e.cut) {
