@@ -4,8 +4,20 @@ include_guard(GLOBAL)
 
 if(WIN32)
   # Every DLL and program carries its own C and C++ runtime: a user's Windows, like Wine, has no
-  # libstdc++, libgcc or winpthread DLL to find.
-  add_link_options(-static -static-libgcc -static-libstdc++)
+  # libstdc++, libgcc or winpthread DLL to find. No link time in the PE header or the export
+  # directory (both 0), so the checksum over them is the same at every build too.
+  add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
+endif()
+
+# A release build is the same bytes wherever the sources and the build folder are: no path of
+# either in what the compiler writes (__FILE__, debug and LTO data). A debug build keeps them
+# for the debugger.
+add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=;-ffile-prefix-map=${CMAKE_BINARY_DIR}/=>")
+
+if(QVZ_LIBCXX)
+  # Another standard library than libstdc++: each header has to include what it uses.
+  add_compile_options(-stdlib=libc++)
+  add_link_options(-stdlib=libc++)
 endif()
 
 if(QVZ_SANITIZE)
@@ -28,8 +40,22 @@ if(QVZ_COVERAGE)
   add_link_options(--coverage)
 endif()
 
-include(CheckIPOSupported)
-check_ipo_supported(RESULT QVZ_IPO_SUPPORTED OUTPUT QVZ_IPO_OUTPUT LANGUAGES CXX)
+# Clang's LTO objects are bitcode, which the tests that link the plugin's objects without LTO
+# cannot take with the system's linker: the libcxx preset turns it off (QVZ_IPO).
+option(QVZ_IPO "Optimise the shipped library across translation units in a release build" ON)
+set(QVZ_IPO_SUPPORTED OFF)
+if(QVZ_IPO)
+  include(CheckIPOSupported)
+  check_ipo_supported(RESULT QVZ_IPO_SUPPORTED OUTPUT QVZ_IPO_OUTPUT LANGUAGES CXX)
+endif()
+
+# plugin-host on Linux built to run wherever the plugin loads (host/glibc_floor.cpp); not under
+# a sanitizer's or coverage's runtime, whose calls it would pass by, nor with clang.
+if(NOT WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT QVZ_SANITIZE AND NOT QVZ_COVERAGE)
+  set(QVZ_GLIBC_FLOOR ON)
+else()
+  set(QVZ_GLIBC_FLOOR OFF)
+endif()
 
 # The shipped library's own settings.
 #   qvz_shipped_library(OBJECTS LIBRARY)

@@ -11,7 +11,7 @@ foreach(_qvz_tool ${QVZ_AARCH64_TRIPLE}-gcc ${QVZ_AARCH64_TRIPLE}-g++ qemu-aarch
   if(NOT _qvz_found)
     message(FATAL_ERROR
       "${_qvz_tool} not found; install the cross toolchain and the emulator with\n"
-      "  scripts/ensure-packages.sh g++-aarch64-linux-gnu qemu-user")
+      "  scripts/ensure-packages.sh --for arm64")
   endif()
   unset(_qvz_found)
 endforeach()

@@ -11,7 +11,7 @@ foreach(_qvz_tool gcc-posix g++-posix windres)
   if(NOT _qvz_found)
     message(FATAL_ERROR
       "${QVZ_MINGW_TRIPLE}-${_qvz_tool} not found; install the cross toolchain with\n"
-      "  scripts/ensure-packages.sh g++-mingw-w64-x86-64-posix mingw-w64-tools")
+      "  scripts/ensure-packages.sh --for windows")
   endif()
   unset(_qvz_found)
 endforeach()

@@ -8,7 +8,9 @@
 #   QVZURLLoading/Build Resources/Linux x86-64/QVZURLLoading.so
 #   QVZURLLoading/Build Resources/Linux arm64/QVZURLLoading.so
 #   QVZURLLoading/IDE Resources/Help/index.html   (plugin-host catalogue SO --format help-page)
-# and its folders. Entries carry one fixed time, so the same inputs give the same bytes.
+# and its folders, in that order, each with one fixed time (SOURCE_DATE_EPOCH when set, else
+# 2000-01-01), mode 0755 for a folder and 0644 for a file and no owner, so the same inputs give
+# the same bytes wherever and by whomever it is made (Info-ZIP's zip -X).
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var DLL SO ARM64_SO HOST OUTPUT STAGING)
@@ -47,10 +49,45 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "plugin-host catalogue ${SO} --format help-page exited with ${status}:\n${errors}")
 endif()
 
+find_program(ZIP zip)
+if(NOT ZIP)
+  message(FATAL_ERROR "zip not found; install it with\n  scripts/ensure-packages.sh --for test-package")
+endif()
+set(entries
+  "QVZURLLoading"
+  "QVZURLLoading/Build Resources"
+  "QVZURLLoading/Build Resources/Linux arm64"
+  "QVZURLLoading/Build Resources/Linux arm64/QVZURLLoading.so"
+  "QVZURLLoading/Build Resources/Linux x86-64"
+  "QVZURLLoading/Build Resources/Linux x86-64/QVZURLLoading.so"
+  "QVZURLLoading/Build Resources/Windows x86-64"
+  "QVZURLLoading/Build Resources/Windows x86-64/QVZURLLoading.dll"
+  "QVZURLLoading/IDE Resources"
+  "QVZURLLoading/IDE Resources/Help"
+  "QVZURLLoading/IDE Resources/Help/index.html")
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+else()
+  set(epoch 946684800)
+endif()
+foreach(entry IN LISTS entries)
+  if(IS_DIRECTORY "${STAGING}/${entry}")
+    file(CHMOD "${STAGING}/${entry}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                                                  WORLD_READ WORLD_EXECUTE)
+  else()
+    file(CHMOD "${STAGING}/${entry}" PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
+endforeach()
+execute_process(COMMAND touch -d "@${epoch}" ${entries} WORKING_DIRECTORY "${STAGING}" RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot set the time of the files in ${STAGING}")
+endif()
+
+# Each folder and file named, none found by a walk; -X: no owner nor extra time fields; the DOS
+# time of each entry read in UTC.
 file(REMOVE "${OUTPUT}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${OUTPUT}" --format=zip "--mtime=2000-01-01 00:00:00 UTC"
-                        QVZURLLoading
-                WORKING_DIRECTORY "${STAGING}" ERROR_VARIABLE errors RESULT_VARIABLE status)
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env TZ=UTC "${ZIP}" -X -q -9 "${OUTPUT}" ${entries}
+                WORKING_DIRECTORY "${STAGING}" OUTPUT_VARIABLE errors ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "zip archive ${OUTPUT} not made:\n${errors}")
 endif()

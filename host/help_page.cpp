@@ -117,6 +117,7 @@ col.rdecl { width: 46%; }
 col.when { width: 18%; }
 col.rule { width: 19%; }
 col.level { width: 10%; }
+.version { color: #4a4a4a; margin-top: 0; }
 .summary { font-size: 1.05em; margin-bottom: 0.2em; }
 .facts { color: #4a4a4a; margin-top: 0; }
 .note { background: #fff8e5; border-left: 4px solid #e0b000; padding: 6px 10px; }
@@ -198,8 +199,8 @@ class Page {
             "<title>QVZ URL Loading</title>\n<style>\n"
          << kStyle << "</style>\n</head>\n<body>\n";
     out_ << "<h1 id=\"top\">QVZ URL Loading</h1>\n"
-            "<p class=\"summary\">"
-         << answers_.size()
+         << "<p class=\"version\">Version " << QVZ_VERSION << "</p>\n"
+         << "<p class=\"summary\">" << answers_.size()
          << " URL-loading classes named after Apple's Foundation classes, with the suffix QVZ, so that one Xojo "
             "project builds and runs on every target.</p>\n";
     out_ << "<h2 id=\"contents\">Contents</h2>\n<ul class=\"contents\">\n"

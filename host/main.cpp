@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
     "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
     "                         [--baseline REPORT] [--output FILE]\n"
-    "       plugin-host help [COMMAND]   (or --help)\n";
+    "       plugin-host help [COMMAND]   (or --help)\n"
+    "       plugin-host --version\n";
 
 constexpr const char* kExitStatus =
     "Exit status: 0 success; 1 a plugin or script error (the file is missing or no plugin, a record is refused,\n"
@@ -319,6 +320,11 @@ int Help(const std::vector<std::string>& args) {
 int Main(const std::vector<std::string>& args) {
   if (args.empty()) return UsageError("no command given");
   if (args[0] == "help" || args[0] == "--help" || args[0] == "-h") return Help(args);
+  if (args[0] == "--version") {
+    if (args.size() > 1) return UsageError("--version takes no argument");
+    std::cout << "plugin-host " QVZ_VERSION "\n";
+    return 0;
+  }
   if (const Command* c = FindCommand(args[0])) return c->run(args);
   return UsageError((args[0].rfind('-', 0) == 0 ? "unknown option '" : "unknown command '") + args[0] + "'");
 }

@@ -13,6 +13,7 @@ rounds="${QVZ_AUDIT_ROUNDS:-7}"
 limit=3
 
 if [[ ! -x "$build/host/plugin-host" ]]; then
+  bash "$root/scripts/ensure-packages.sh" --for bench-audit
   cmake --preset ci -S "$root" >/dev/null
   cmake --build "$build" -j"$(nproc)" --target plugin-host QVZURLLoading >/dev/null
 fi

@@ -9,6 +9,7 @@ build="$root/build/bench"
 report="$root/docs/performance.md"
 repetitions="${QVZ_BENCH_REPETITIONS:-15}"
 
+bash "$root/scripts/ensure-packages.sh" --for bench
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVZ_BUILD_TESTS=OFF -DQVZ_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)" >/dev/null
 

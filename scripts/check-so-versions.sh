@@ -2,6 +2,9 @@
 # Checks the symbol versions a Linux shared library needs from glibc and libstdc++.
 #
 #   check-so-versions.sh PLUGIN.so
+#   check-so-versions.sh --program PROGRAM   # plugin-host, with its static libstdc++: libgcc_s's
+#                                            # unwinder may be up to GCC_4.2.0 (GCC 4.2, older
+#                                            # than glibc 2.14)
 #
 # Passes when every versioned symbol the library takes from another library is no newer than
 # the floor of the oldest Linux that Xojo builds for: on x86-64 GLIBC_2.14, on AArch64
@@ -11,7 +14,12 @@
 set -euo pipefail
 
 source "$(dirname "${BASH_SOURCE[0]}")/checker_common.sh"
-one_file "check-so-versions.sh PLUGIN.so" "$@"
+gcc_floor=3.0
+if [[ "${1:-}" == --program ]]; then
+  gcc_floor=4.2.0
+  shift
+fi
+one_file "check-so-versions.sh [--program] PLUGIN.so" "$@"
 so="$1"
 need_tool readelf binutils
 
@@ -21,7 +29,7 @@ case "$machine" in
   *AArch64*) arch=AArch64 glibc=2.17 ;;
   *) echo "check-so-versions: $so is not an x86-64 or AArch64 ELF file (machine: ${machine:-none})" >&2; exit 1 ;;
 esac
-declare -A floor=([GLIBC]="$glibc" [GLIBCXX]=3.4 [CXXABI]=1.3 [GCC]=3.0)
+declare -A floor=([GLIBC]="$glibc" [GLIBCXX]=3.4 [CXXABI]=1.3 [GCC]="$gcc_floor")
 
 # Undefined dynamic symbols as "NAME VERSION": readelf prints "name@VERSION (n)".
 mapfile -t needed < <(readelf -W --dyn-syms "$so" |

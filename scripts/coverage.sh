@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh cmake make g++ libgtest-dev googletest gcovr
+bash scripts/ensure-packages.sh --for coverage
 jobs="${QVZ_JOBS:-$(nproc)}"
 build=build/coverage
 

@@ -9,20 +9,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 target="${1:-linux}"
-packages=(cmake make g++ libgtest-dev binutils)
 case "$target" in
   linux) preset=release run=() plugin=QVZURLLoading.so host=host/plugin-host ;;
   windows)
-    packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 googletest)
     preset=windows-release run=(bash scripts/wine-run) plugin=QVZURLLoading.dll host=host/plugin-host.exe
     ;;
   arm64)
-    packages+=(g++-aarch64-linux-gnu qemu-user googletest)
     preset=arm64 run=(qemu-aarch64 -L /usr/aarch64-linux-gnu) plugin=QVZURLLoading.so host=host/plugin-host
     ;;
   *) echo "usage: demo.sh [linux|windows|arm64]" >&2; exit 2 ;;
 esac
-bash scripts/ensure-packages.sh "${packages[@]}"
+bash scripts/ensure-packages.sh --for "demo-$target"
 
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j"$(nproc)" --target QVZURLLoading plugin-host

@@ -1,20 +1,53 @@
 #!/usr/bin/env bash
-# Installs the Debian packages named on the command line that are missing.
+# Installs the Debian packages that the builds named on the command line need and that are
+# missing; scripts/packages.txt lists them, by key.
 #
-#   ensure-packages.sh PACKAGE...
+#   ensure-packages.sh --for KEY...     # install what is missing
+#   ensure-packages.sh --list KEY...    # print the packages, one a line
 #
 # Nothing to do: exits 0 at once. As root: one apt-get update, then one
 # apt-get install -y of the missing ones. Otherwise: prints the command to run
-# and exits 1.
+# and exits 1. An unknown key: exit 2.
 set -euo pipefail
 
-if [[ $# -eq 0 ]]; then
-  echo "usage: ensure-packages.sh PACKAGE..." >&2
+list="$(dirname "${BASH_SOURCE[0]}")/packages.txt"
+usage() {
+  echo "usage: ensure-packages.sh --for|--list KEY..." >&2
   exit 2
+}
+[[ $# -ge 2 && ( "$1" == --for || "$1" == --list ) ]] || usage
+mode="$1"
+shift
+
+declare -A seen=()
+packages=()
+# add KEY: its packages, the keys it names first, each package once.
+add() {
+  local line
+  line="$(grep -E "^$1:" "$list" || true)"
+  if [[ -z "$line" ]]; then
+    echo "ensure-packages.sh: no key '$1' in $list" >&2
+    exit 2
+  fi
+  local word
+  for word in ${line#*:}; do
+    if [[ "$word" == @* ]]; then
+      add "${word#@}"
+    elif [[ -z "${seen[$word]:-}" ]]; then
+      seen[$word]=1
+      packages+=("$word")
+    fi
+  done
+}
+for key in "$@"; do add "$key"; done
+
+if [[ "$mode" == --list ]]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
 fi
 
 missing=()
-for package in "$@"; do
+for package in "${packages[@]}"; do
   status="$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)"
   [[ "$status" == "install ok installed" ]] || missing+=("$package")
 done

@@ -19,6 +19,7 @@ jobs="${FUZZ_BUILD_JOBS:-$(nproc)}"
 targets=("$@")
 
 cd "$root"
+bash scripts/ensure-packages.sh --for test-fuzz
 cmake --preset fuzz >/dev/null
 select=()
 if [[ ${#targets[@]} -gt 0 ]]; then

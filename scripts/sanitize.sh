@@ -20,6 +20,7 @@ jobs="${SANITIZE_JOBS:-$(nproc)}"
 stages=("$@")
 [[ ${#stages[@]} -gt 0 ]] || stages=(asan-ubsan tsan valgrind)
 cd "$root"
+bash scripts/ensure-packages.sh --for test-sanitizers
 
 fail() {
   echo "FAIL: $*" >&2

@@ -1,31 +1,26 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: Linux (warnings are errors), Windows under
+# Builds and runs every test suite: Linux (warnings are errors; gcc with
+# libstdc++, then clang with LLVM's libc++), Windows under
 # Wine (the debug build and the shipped release DLL), Linux arm64 under
 # qemu-user, the Xojo plugin package made from the three and opened again, the
 # IDE Help page in headless Chromium, AddressSanitizer with
 # UndefinedBehaviorSanitizer, ThreadSanitizer, valgrind memcheck and a bounded
-# fuzzing run. Installs what is missing (as root) first.
+# fuzzing run; then the four shipped artefacts built twice and compared byte for
+# byte, the release made and run from a copy, and the README's commands on a
+# fresh Debian 12 (scripts/fresh.sh, as root). Installs what is missing (as
+# root) first.
 #
 #   scripts/test.sh                  # every stage
 #   QVZ_STAGES="linux windows arm64 package" scripts/test.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${QVZ_STAGES:-linux windows arm64 package help sanitizers fuzz}"
+stages="${QVZ_STAGES:-linux windows arm64 package help sanitizers fuzz reproducible release fresh}"
 jobs="$(nproc)"
 
-packages=(cmake make g++ libgtest-dev googletest binutils nlohmann-json3-dev libbenchmark-dev libicu-dev clang-format)
-for stage in $stages; do
-  case "$stage" in
-    windows) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64) ;;
-    arm64) packages+=(g++-aarch64-linux-gnu qemu-user) ;;
-    package) packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 g++-aarch64-linux-gnu qemu-user) ;;
-    help) packages+=(chromium) ;;
-    sanitizers) packages+=(clang-14 libclang-rt-14-dev valgrind) ;;
-    fuzz) packages+=(clang-14 libclang-rt-14-dev libicu-dev) ;;
-  esac
-done
-bash scripts/ensure-packages.sh "${packages[@]}"
+keys=()
+for stage in $stages; do keys+=("test-$stage"); done
+bash scripts/ensure-packages.sh --for "${keys[@]}"
 
 summary="$(mktemp)"
 trap 'rm -f "$summary"' EXIT
@@ -95,13 +90,16 @@ timings=()
 for stage in $stages; do
   started=$SECONDS
   case "$stage" in
-    linux) run_preset ci ;;
+    linux) run_preset ci; run_preset libcxx ;;
     windows) run_preset windows; run_preset windows-release ;;
     arm64) run_preset arm64 ;;
     package) package ;;
     help) help_page ;;
     sanitizers) bash scripts/sanitize.sh | record_ctest ;;
     fuzz) bash scripts/fuzz.sh ;;
+    reproducible) bash scripts/reproducible.sh ;;
+    release) bash scripts/release.sh; bash scripts/check-release.sh ;;
+    fresh) bash scripts/fresh.sh ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
   esac
   timings+=("$stage $((SECONDS - started))s")

@@ -1,6 +1,8 @@
 #include "host/audit/condition.h"
 
-#include <charconv>
+#include <locale>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace qvzhost::audit {
@@ -125,10 +127,11 @@ Targets ProjectWord(std::string_view name, ProjectType type, bool* known) {
 
 Value Operand(const XojoToken& t, const ConditionContext& context) {
   if (t.kind == XojoToken::Kind::Number) {
+    // Read in the C locale, the whole token or nothing (libc++ has no floating-point from_chars).
+    std::istringstream in{std::string(t.text)};
+    in.imbue(std::locale::classic());
     double n = 0;
-    const char* end = t.text.data() + t.text.size();
-    const auto [ptr, ec] = std::from_chars(t.text.data(), end, n);
-    if (ec == std::errc() && ptr == end) return {Value::Kind::Number, kUndecided, n};
+    if (in >> n && in.peek() == std::char_traits<char>::eof()) return {Value::Kind::Number, kUndecided, n};
     return {};
   }
   if (t.kind != XojoToken::Kind::Identifier) return {};

@@ -500,7 +500,7 @@ ordered_json SarifInvocation(const ReadNotes& notes) {
 
 class SarifReport final : public Buffered {
  public:
-  SarifReport(const ReportHead& head, std::ostream& out) : Buffered(out), head_(head) {
+  SarifReport(const ReportHead& head, std::ostream& out) : Buffered(out) {
     const ordered_json run = {
         {"tool", {{"driver", {{"name", "plugin-host audit"}, {"rules", SarifRules()}}}}},
         {"invocations", ordered_json::array({SarifInvocation(head.notes)})},
@@ -574,7 +574,6 @@ class SarifReport final : public Buffered {
   }
 
  private:
-  const ReportHead& head_;
   bool any_ = false;
 };
 

@@ -333,6 +333,23 @@ TEST_F(HelpPage, ListsTheConstructorsThatRaise) {
 
 namespace {
 
+// The project's version, once, under the title.
+TEST_F(HelpPage, NamesTheVersionUnderTheTitle) {
+  std::vector<const Element*> versions;
+  for (const Element* p : All("p")) {
+    auto it = p->attributes.find("class");
+    if (it != p->attributes.end() && it->second == "version") versions.push_back(p);
+  }
+  ASSERT_EQ(versions.size(), 1u);
+  EXPECT_EQ(versions[0]->text, "Version " QVZ_VERSION);
+  const auto headings = All("h1");
+  ASSERT_EQ(headings.size(), 1u);
+  const auto paragraphs = All("p");
+  ASSERT_FALSE(paragraphs.empty());
+  EXPECT_EQ(paragraphs.front(), versions[0]);
+  EXPECT_GT(versions[0]->begin, headings[0]->begin);
+}
+
 // The hand-written introduction and example name answers of the plugin; they must be its own.
 TEST_F(HelpPage, IntroductionAgreesWithThePlugin) {
   const auto all = qvzhost::AnswerAll(*host_, false);

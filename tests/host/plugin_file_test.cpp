@@ -1,5 +1,7 @@
 // The built plugin passes the check on the file as loaders see it, whatever its header fields
 // that say nothing of its extent hold; a copy cut short anywhere is refused.
+#include "host/plugin_file.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,8 +9,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include "host/plugin_file.h"
 
 namespace qvzhost {
 namespace {

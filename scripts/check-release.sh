@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Checks the release that scripts/release.sh left in dist/, as a user gets it: copied into an
+# empty folder, the files match SHA256SUMS; the plugin package unpacked there; each plugin-host
+# from there (Windows under Wine, arm64 under qemu-user) prints the version of the tree, and
+# its catalogue of the packaged plugin for its platform and its audit of
+# examples/audit/Readiness.xojo_project are the build tree's, output and exit status alike.
+#
+#   scripts/check-release.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tree="$PWD"
+
+version="$(sed -n 's/^project(QVZURLLoading VERSION \([0-9][0-9.]*\) .*/\1/p' CMakeLists.txt)"
+fail() {
+  echo "check-release: FAIL: $*" >&2
+  exit 1
+}
+[[ -d dist ]] || fail "no dist/; run scripts/release.sh"
+
+expected=("QVZURLLoading-$version.xojo_plugin" "QVZURLLoading-$version-guide.md" SHA256SUMS
+  "plugin-host-$version-linux-arm64" "plugin-host-$version-linux-x86-64" "plugin-host-$version-windows-x86-64.exe")
+mapfile -t found < <(cd dist && ls -A | sort)
+mapfile -t want < <(printf '%s\n' "${expected[@]}" | sort)
+[[ "${found[*]}" == "${want[*]}" ]] || fail "dist/ holds '${found[*]}', not '${want[*]}'"
+
+user="$(mktemp -d)"
+trap 'rm -rf "$user"' EXIT
+cp -p dist/* "$user/"
+cd "$user"
+sha256sum --quiet -c SHA256SUMS || fail "the files do not match SHA256SUMS"
+[[ "$(wc -l <SHA256SUMS)" -eq $((${#expected[@]} - 1)) ]] || fail "SHA256SUMS does not list every other file"
+cmake -E tar xf "QVZURLLoading-$version.xojo_plugin" || fail "the plugin package does not unpack"
+grep -q "<p class=\"version\">Version $version</p>" "QVZURLLoading/IDE Resources/Help/index.html" ||
+  fail "the packaged Help page does not name version $version"
+grep -q "QVZURLLoading-$version.xojo_plugin" "QVZURLLoading-$version-guide.md" ||
+  fail "the guide does not name the package"
+
+# "program|runner|library in the package|build tree's program|build tree's library"
+checks=(
+  "plugin-host-$version-linux-x86-64||Linux x86-64/QVZURLLoading.so|build/release/host/plugin-host|build/release/QVZURLLoading.so"
+  "plugin-host-$version-linux-arm64|qemu-aarch64 -L /usr/aarch64-linux-gnu|Linux arm64/QVZURLLoading.so|build/arm64/host/plugin-host|build/arm64/QVZURLLoading.so"
+  "plugin-host-$version-windows-x86-64.exe|bash $tree/scripts/wine-run --prefix $tree/build/windows-release/wineprefix|Windows x86-64/QVZURLLoading.dll|build/windows-release/host/plugin-host.exe|build/windows-release/QVZURLLoading.dll"
+)
+project="$tree/examples/audit/Readiness.xojo_project"
+for check in "${checks[@]}"; do
+  IFS='|' read -r program runner library built built_library <<<"$check"
+  [[ -x "$program" ]] || fail "$program is not executable"
+  said="$($runner "./$program" --version)" || fail "$program --version failed"
+  [[ "$said" == "plugin-host $version" ]] || fail "$program --version says '$said'"
+  for command in catalogue audit; do
+    status=0
+    if [[ "$command" == audit ]]; then
+      $runner "./$program" audit "QVZURLLoading/Build Resources/$library" "$project" >release.out || status=$?
+      (cd "$tree" && $runner "$built" audit "$built_library" "$project") >built.out && built_status=0 || built_status=$?
+    else
+      $runner "./$program" catalogue "QVZURLLoading/Build Resources/$library" >release.out || status=$?
+      (cd "$tree" && $runner "$built" catalogue "$built_library") >built.out && built_status=0 || built_status=$?
+    fi
+    [[ -s release.out ]] || fail "$program $command printed nothing (exit status $status)"
+    [[ $status -eq $built_status ]] || fail "$program $command exits $status, the build tree's $built_status"
+    cmp -s release.out built.out || { diff built.out release.out | head -n 20 >&2; fail "$program $command differs from $built"; }
+    echo "ok: $program $command: $(wc -l <release.out) lines, exit status $status, as the build tree's"
+  done
+done
+echo "== check-release: dist/ of version $version works from a folder of its own"

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Makes the release in dist/: the Xojo plugin package, plugin-host for Linux x86-64, Linux arm64
+# and Windows x86-64, the user's guide and SHA256SUMS, each file name with the project's version
+# (CMake's project(VERSION)). Builds the presets windows-release, arm64 and release first.
+#
+#   scripts/release.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/ensure-packages.sh --for release
+jobs="${QVZ_JOBS:-$(nproc)}"
+version="$(sed -n 's/^project(QVZURLLoading VERSION \([0-9][0-9.]*\) .*/\1/p' CMakeLists.txt)"
+[[ -n "$version" ]] || { echo "release.sh: no project(VERSION) in CMakeLists.txt" >&2; exit 1; }
+
+for preset in windows-release arm64; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j"$jobs" --target QVZURLLoading plugin-host
+done
+cmake --preset release >/dev/null
+cmake --build --preset release -j"$jobs" --target QVZURLLoading plugin-host package_plugin
+
+# Each program is the version of this tree and needs no newer glibc than the libraries do.
+declare -A runner=(
+  [build/release/host/plugin-host]=""
+  [build/arm64/host/plugin-host]="qemu-aarch64 -L /usr/aarch64-linux-gnu"
+  [build/windows-release/host/plugin-host.exe]="bash scripts/wine-run")
+for program in "${!runner[@]}"; do
+  said="$(${runner[$program]} "$program" --version)"
+  [[ "$said" == "plugin-host $version" ]] || { echo "release.sh: $program --version says '$said', not $version" >&2; exit 1; }
+  [[ "$program" == *.exe ]] || bash scripts/check-so-versions.sh --program "$program" >/dev/null ||
+    { bash scripts/check-so-versions.sh --program "$program" >&2; exit 1; }
+done
+
+rm -rf dist
+mkdir dist
+cp build/release/QVZURLLoading.xojo_plugin "dist/QVZURLLoading-$version.xojo_plugin"
+cp build/release/host/plugin-host "dist/plugin-host-$version-linux-x86-64"
+cp build/arm64/host/plugin-host "dist/plugin-host-$version-linux-arm64"
+cp build/windows-release/host/plugin-host.exe "dist/plugin-host-$version-windows-x86-64.exe"
+sed "s/@VERSION@/$version/g" docs/release-guide.md >"dist/QVZURLLoading-$version-guide.md"
+chmod 0644 dist/*
+chmod 0755 dist/plugin-host-*
+(cd dist && sha256sum -- * >SHA256SUMS)
+touch -d "@${SOURCE_DATE_EPOCH:-946684800}" dist/*
+echo "== release $version in dist/:"
+(cd dist && ls -l)
