@@ -77,8 +77,8 @@ std::shared_ptr<const FileText> FileText::Read(const std::string& path) {
       return f;
     }
   }
-  mapped.fetch_sub(1);  // not mapped: read
-  f->buffer_ = std::make_unique_for_overwrite<char[]>(size);
+  mapped.fetch_sub(1);               // not mapped: read
+  f->buffer_.reset(new char[size]);  // left unset: read over at once
   size_t got = 0;
   while (got < size) {
     const ssize_t n = read(fd, f->buffer_.get() + got, size - got);
