@@ -580,6 +580,9 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
   if (Emulated() || QVZ_SANITIZED) {
     std::cout << "[ SKIPPED  ] the limits on threads and memory: " << (Emulated() ? "the emulator" : "the sanitizer")
               << " needs threads and address space of its own\n";
+  } else if (QVZ_UNWINDER_NEEDS_MEMORY) {
+    std::cout << "[ SKIPPED  ] the limits on threads and memory: LLVM's unwinder cannot throw once the address "
+                 "space is spent\n";
   } else {
     if (geteuid() == 0) {
       cases.push_back({"three threads for the user",
