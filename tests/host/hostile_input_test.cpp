@@ -66,6 +66,20 @@ std::vector<std::string> HostCommand() {
 
 bool Emulated() { return HostCommand().size() > 1; }
 
+// Whether a user who is neither owner nor group can reach `path`: every folder on the way lets
+// others through, and the file lets them `mode` (S_IROTH, S_IXOTH). A tree below /root does not.
+bool OthersMay(const fs::path& path, mode_t mode) {
+  const fs::path full = fs::absolute(path);
+  fs::path at = full.root_path();
+  for (const fs::path& part : full.relative_path().parent_path()) {
+    at /= part;
+    struct stat st {};
+    if (stat(at.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return false;
+  }
+  struct stat st {};
+  return stat(full.c_str(), &st) == 0 && (st.st_mode & mode) == mode;
+}
+
 // A user of its own for a run under RLIMIT_NPROC: the limit counts every thread of the real user,
 // and spares root.
 constexpr uid_t kLoneUser = 1999999000;
@@ -584,7 +598,10 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
     std::cout << "[ SKIPPED  ] the limits on threads and memory: LLVM's unwinder cannot throw once the address "
                  "space is spent\n";
   } else {
-    if (geteuid() == 0) {
+    if (geteuid() == 0 && !(OthersMay(HostCommand()[0], S_IXOTH) && OthersMay(kPlugin, S_IROTH))) {
+      std::cout << "[ SKIPPED  ] three threads for the user: a user of its own cannot reach plugin-host and the "
+                   "plugin where they are\n";
+    } else if (geteuid() == 0) {
       cases.push_back({"three threads for the user",
                        {"audit", kPlugin, big},
                        3,
