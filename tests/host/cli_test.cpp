@@ -47,7 +47,7 @@ std::string WindowsPath(std::string path) {
 
 // Runs plugin-host with `args`, in the folder `dir` when one is given; `input` (no single quotes; \n for
 // line ends) goes to its standard input.
-CliRun RunHost(const std::string& args, const std::string& input = "", const std::string& dir = "") {
+CliRun RunOnce(const std::string& args, const std::string& input, const std::string& dir) {
 #ifdef _WIN32
   const std::string inputPath = InputFile(input);
   const std::string cd = dir.empty() ? std::string() : "cd /d \"" + WindowsPath(dir) + "\" && ";
@@ -71,6 +71,16 @@ CliRun RunHost(const std::string& args, const std::string& input = "", const std
 #else
   const int status = pclose(pipe);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+#endif
+  return r;
+}
+
+// Under a busy Wine, cmd.exe now and then fails to start: no output and no exit status, before
+// plugin-host ran at all. That run is made once more, as scripts/wine-run does for programs.
+CliRun RunHost(const std::string& args, const std::string& input = "", const std::string& dir = "") {
+  CliRun r = RunOnce(args, input, dir);
+#ifdef _WIN32
+  if (r.status == -1 && r.out.empty()) r = RunOnce(args, input, dir);
 #endif
   return r;
 }
