@@ -313,9 +313,7 @@ it.</li>
             "since.</p>\n<table>\n<colgroup><col class=\"rule\"><col class=\"level\"><col><col></colgroup>\n"
             "<tr><th>Rule</th><th>Level</th><th>What it finds</th><th>What to do</th></tr>\n";
     for (const audit::Rule& r : audit::kRules) {
-      const char* level = r.level == audit::Severity::Error     ? "error"
-                          : r.level == audit::Severity::Warning ? "warning"
-                                                                : "note";
+      const char* level = audit::LevelName(r.level);
       out_ << "<tr id=\"" << r.id << "\"><td><code>" << r.id << "</code><br>" << HtmlEscape(std::string(r.name))
            << "</td><td>" << level << "</td><td>" << HtmlEscape(std::string(r.text)) << "</td><td>"
            << (r.suggestion.empty() ? std::string("Nothing: it is listed for completeness.")

@@ -295,10 +295,9 @@ void PrintHelp(const Command& c) {
   if (c.name == "audit") {
     std::cout << "  Rules:\n";
     for (const qvzhost::audit::Rule& r : qvzhost::audit::kRules) {
-      const char* level = r.level == qvzhost::audit::Severity::Error     ? "error  "
-                          : r.level == qvzhost::audit::Severity::Warning ? "warning"
-                                                                         : "note   ";
-      std::cout << "    " << r.id << " " << level << " " << r.name << ": " << r.text << "\n";
+      const std::string level = qvzhost::audit::LevelName(r.level);
+      std::cout << "    " << r.id << " " << level << std::string(8 - level.size(), ' ') << r.name << ": " << r.text
+                << "\n";
     }
   }
 }

@@ -11,18 +11,6 @@ namespace {
 
 using nlohmann::ordered_json;
 
-const char* SeverityName(Severity s) {
-  switch (s) {
-    case Severity::Error:
-      return "error";
-    case Severity::Warning:
-      return "warning";
-    case Severity::Note:
-      return "note";
-  }
-  return "note";
-}
-
 const char* CompiledName(Compiled c) {
   switch (c) {
     case Compiled::Yes:
@@ -67,12 +55,6 @@ void AppendMessage(std::string& m, const Use& u) {
 
 bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-uint32_t Characters(std::string_view s) {
-  uint32_t n = 0;
-  for (char c : s) n += !Continuation(c);
-  return n;
-}
-
 // The byte where character `k` of `s` starts, or the size of `s`.
 size_t ByteOfCharacter(std::string_view s, size_t k) {
   size_t i = 0;
@@ -104,12 +86,12 @@ Excerpt ExcerptOf(const Use& u, LineLength& last) {
   const size_t a = FirstNonBlank(line);
   if (a == std::string_view::npos) return {};
   const std::string_view t = line.substr(a, LastNonBlank(line) - a + 1);
-  const uint32_t lead = Characters(line.substr(0, a));
+  const uint32_t lead = Utf8Characters(line.substr(0, a));
   Excerpt e;
   if (t.size() <= kExcerptCharacters) {
-    e.characters = Characters(t);
+    e.characters = Utf8Characters(t);
   } else {
-    if (last.data != t.data() || last.size != t.size()) last = {t.data(), t.size(), Characters(t), 0, 0};
+    if (last.data != t.data() || last.size != t.size()) last = {t.data(), t.size(), Utf8Characters(t), 0, 0};
     e.characters = last.characters;
   }
   e.text = t;
@@ -342,7 +324,7 @@ class TextReport final : public Buffered {
       text_.append("  ").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
       const size_t where = text_.size() - start - 2;
       text_.append(where < 8 ? 8 - where : 1, ' ');
-      text_.append(u.compiled == Compiled::Undecided ? "undecided" : SeverityName(u.severity)).append(" ");
+      text_.append(u.compiled == Compiled::Undecided ? "undecided" : LevelName(u.severity)).append(" ");
       text_.append(RuleOf(u.rule).id).append(": ");
       const Excerpt e = ExcerptOf(u, line_);
       if (e.cut && e.text.data() != FirstText(u)) text_ += "…";
@@ -417,7 +399,7 @@ class JsonReport final : public Buffered {
                         {"subject", u.subject},
                         {"rule", std::string(RuleOf(u.rule).id)},
                         {"finding", u.finding},
-                        {"severity", SeverityName(u.severity)},
+                        {"severity", LevelName(u.severity)},
                         {"compiled", CompiledName(u.compiled)}};
       if (e.cut)
         j["sourceCut"] = {{"startColumn", e.startColumn}, {"endColumn", e.endColumn}, {"characters", e.characters}};
@@ -470,7 +452,7 @@ ordered_json SarifRules() {
                      {"shortDescription", {{"text", std::string(r.text)}}},
                      {"helpUri", std::string(kRuleHelpPage) + "#" + std::string(r.id)},
                      {"help", {{"text", r.suggestion.empty() ? std::string(r.text) : std::string(r.suggestion)}}},
-                     {"defaultConfiguration", {{"level", SeverityName(r.level)}}}});
+                     {"defaultConfiguration", {{"level", LevelName(r.level)}}}});
   }
   return rules;
 }
@@ -541,7 +523,7 @@ class SarifReport final : public Buffered {
       ordered_json r = {
           {"ruleId", std::string(rule.id)},
           {"ruleIndex", RuleIndex(u.rule)},
-          {"level", SeverityName(u.severity)},
+          {"level", LevelName(u.severity)},
           {"message", {{"text", text}}},
           {"locations",
            ordered_json::array(

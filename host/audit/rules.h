@@ -94,6 +94,11 @@ static_assert(kRulesInOrder, "kRules is indexed by RuleId");
 inline const Rule& RuleOf(RuleId r) { return kRules[static_cast<size_t>(r)]; }
 inline size_t RuleIndex(RuleId r) { return static_cast<size_t>(r); }
 
+// "error", "warning" or "note", as every report and the Help page name a level.
+constexpr const char* LevelName(Severity s) {
+  return s == Severity::Error ? "error" : s == Severity::Warning ? "warning" : "note";
+}
+
 // The rule with this id ("QVZ101", any letter case), or null.
 inline const Rule* FindRule(std::string_view id) {
   for (const Rule& r : kRules) {

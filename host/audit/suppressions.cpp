@@ -29,12 +29,6 @@ size_t CommentStart(std::string_view line) {
   return std::string_view::npos;
 }
 
-uint32_t Characters(std::string_view s) {
-  uint32_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
-}
-
 bool IdShaped(std::string_view w) {
   size_t letters = 0;
   while (letters < w.size() && IsAsciiLetter(w[letters])) ++letters;
@@ -101,7 +95,7 @@ std::vector<Suppression> FindSuppressions(const ItemCode& item) {
     if (comment == std::string_view::npos || comment > offset) continue;
     Suppression s;
     s.line = line;
-    s.column = Characters(whole.substr(0, offset)) + 1;
+    s.column = Utf8Characters(whole.substr(0, offset)) + 1;
     s.ownLine = FirstNonBlank(whole) == comment;
     if (Parse(whole.substr(offset + kMarker.size()), s)) found.push_back(std::move(s));
   }

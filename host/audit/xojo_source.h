@@ -76,6 +76,13 @@ inline size_t LastNonBlank(std::string_view s) {
   return std::string_view::npos;
 }
 
+// The characters of UTF-8 text: its bytes that are no continuation byte.
+inline uint32_t Utf8Characters(std::string_view s) {
+  uint32_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 // What a byte can be in a Xojo name: its first byte (a letter, "_" or part of a UTF-8 sequence) or a
 // later one (those and digits).
 namespace name_bytes {
