@@ -24,14 +24,15 @@
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json|help-page]\n"
-    "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
-    "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
-    "       plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
-    "                         [--baseline REPORT] [--output FILE]\n"
-    "       plugin-host help [COMMAND]   (or --help)\n"
-    "       plugin-host --version\n";
+std::string Usage() {
+  return "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json|help-page]\n"
+         "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
+         "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
+         "       " +
+         qvzhost::audit::AuditUsage(7) +
+         "       plugin-host help [COMMAND]   (or --help)\n"
+         "       plugin-host --version\n";
+}
 
 constexpr const char* kExitStatus =
     "Exit status: 0 success; 1 a plugin or script error (the file is missing or no plugin, a record is refused,\n"
@@ -61,7 +62,7 @@ int Fail(const std::string& message, int code = 1) {
 
 // A usage error: what is wrong, then the usage.
 int UsageError(const std::string& problem) {
-  std::cerr << "plugin-host: " << problem << "\n" << kUsage;
+  std::cerr << "plugin-host: " << problem << "\n" << Usage();
   return 2;
 }
 
@@ -77,7 +78,7 @@ bool OutputFailed() {
   return true;
 }
 
-// plugin-host audit PLUGIN PROJECT [--format text|json|sarif] [--root DIR] [--xojo-version V] [--baseline REPORT]
+// plugin-host audit PLUGIN PROJECT [--format NAME] [--root DIR] [--xojo-version V] [--baseline REPORT]
 //                   [--output FILE]
 int Audit(const std::vector<std::string>& args) {
   namespace audit = qvzhost::audit;
@@ -90,15 +91,9 @@ int Audit(const std::vector<std::string>& args) {
       if (!hasValue || args[i + 1].empty()) return Fail("--output needs a FILE", 2);
       output = args[++i];
     } else if (args[i] == "--format") {
-      const std::string v = hasValue ? args[++i] : "";
-      if (v == "text")
-        options.format = audit::AuditFormat::Text;
-      else if (v == "json")
-        options.format = audit::AuditFormat::Json;
-      else if (v == "sarif")
-        options.format = audit::AuditFormat::Sarif;
-      else
-        return Fail("--format takes text, json or sarif", 2);
+      const audit::Format* format = hasValue ? audit::FindFormat(args[++i]) : nullptr;
+      if (format == nullptr) return Fail("--format takes " + audit::FormatNames(", ", " or "), 2);
+      options.format = format->format;
     } else if (args[i] == "--root") {
       if (!hasValue || args[i + 1].empty()) return Fail("--root needs a folder", 2);
       options.root = args[++i];
@@ -109,14 +104,14 @@ int Audit(const std::vector<std::string>& args) {
       options.xojoVersion = hasValue ? audit::ParseXojoVersion(args[++i]) : std::nullopt;
       if (!options.xojoVersion) return Fail("--xojo-version takes a version such as 2023.03 or 2023r3", 2);
     } else if (args[i].rfind("--", 0) == 0) {
-      std::cerr << kUsage;
+      std::cerr << Usage();
       return Fail("unknown option '" + args[i] + "'", 2);
     } else {
       paths.push_back(args[i]);
     }
   }
   if (paths.size() != 2) {
-    std::cerr << kUsage;
+    std::cerr << Usage();
     return 2;
   }
   qvzhost::Host host;
@@ -272,14 +267,14 @@ int CatalogueOrRun(const std::vector<std::string>& args) {
 struct Command {
   std::string_view name;
   int (*run)(const std::vector<std::string>& args);  // args[0] is the command's name
-  const char* help;                                  // what "plugin-host help NAME" adds to the usage
+  std::string (*help)();                             // what "plugin-host help NAME" adds to the usage
 };
 
 // A new command is one more line here.
 const Command kCommands[] = {
-    {"catalogue", CatalogueOrRun, kCatalogueHelp},
-    {"run", CatalogueOrRun, kRunHelp},
-    {"audit", Audit, qvzhost::audit::kAuditHelp},
+    {"catalogue", CatalogueOrRun, [] { return std::string(kCatalogueHelp); }},
+    {"run", CatalogueOrRun, [] { return std::string(kRunHelp); }},
+    {"audit", Audit, qvzhost::audit::AuditHelp},
 };
 
 const Command* FindCommand(std::string_view name) {
@@ -290,7 +285,7 @@ const Command* FindCommand(std::string_view name) {
 }
 
 void PrintHelp(const Command& c) {
-  std::cout << "\n" << c.help;
+  std::cout << "\n" << c.help();
   if (c.name == "run") std::cout << qvzhost::ScriptLanguage();
   if (c.name == "audit") {
     std::cout << "  Rules:\n";
@@ -308,7 +303,7 @@ int Help(const std::vector<std::string>& args) {
   const Command* only = nullptr;
   if (args.size() == 2 && (only = FindCommand(args[1])) == nullptr)
     return UsageError("unknown command '" + args[1] + "'");
-  std::cout << kUsage;
+  std::cout << Usage();
   for (const Command& c : kCommands) {
     if (only == nullptr || only == &c) PrintHelp(c);
   }

@@ -18,6 +18,7 @@
 #include "host/audit/findings_report.h"
 #include "host/audit/project.h"
 #include "host/audit/project_tables.h"
+#include "host/audit/report_formats.h"
 #include "host/audit/scanner.h"
 #include "host/audit/suppressions.h"
 #include "host/audit/uses.h"
@@ -119,6 +120,39 @@ size_t ThreadsFor(const Project& project) {
 }
 
 }  // namespace
+
+std::string AuditUsage(size_t indent) {
+  return "plugin-host audit PLUGIN PROJECT.xojo_project [--format " + FormatNames("|", "|") +
+         "] [--root DIR] [--xojo-version V]\n" + std::string(indent + 18, ' ') +
+         "[--baseline REPORT] [--output FILE]\n";
+}
+
+std::string AuditHelp() {
+  std::string s = AuditUsage(0);
+  s += "  Reads a Xojo or Real Studio project saved in the text format (File > Save As > Xojo Project) and lists, by\n"
+       "  item, each use of the plugin's classes compiled for Windows x86-64, Linux x86-64 or Linux arm64: file, line\n"
+       "  and column, the line, what the use does there (from the plugin's own records and answers) and a suggestion.\n"
+       "  Uses inside #If TargetMacOS (or any condition false on the three targets) are counted as guarded;\n"
+       "  conditions it cannot decide (DebugBuild, project constants, XojoVersion unless --xojo-version gives the\n"
+       "  IDE's version, e.g. 2023.03) as undecided. TargetDesktop, TargetWeb and TargetConsole follow the project's\n"
+       "  Type; an iOS or Android project is never built for these targets. Nothing outside the root is read: by\n"
+       "  default the git work tree that holds the project, else the project's folder; --root DIR sets it.\n"
+       "  --output FILE writes the report to a file beside FILE and renames it to FILE when whole: a failed run\n"
+       "  leaves no report that looks complete (and an earlier FILE as it was).\n"
+       "  Each finding names a rule by a stable id (below). A reviewed use is accepted by a comment on its line or\n"
+       "  on a comment line just before it: ' qvz-audit: accept QVZ203 -- reason. --baseline REPORT takes an earlier\n"
+       "  JSON or SARIF report and lists only the uses not in it (matched by item, rule, the line's text and its\n"
+       "  place among equal lines).\n"
+       "  Exit status: 0 nothing to report, 3 a use raises, gives a fixed answer, does nothing or waits for an event\n"
+       "  that never fires, 4 the report is incomplete (an encrypted code item), 1 bad plugin or project (nothing is\n"
+       "  reported), 2 usage.\n"
+       "  Formats (--format):\n";
+  size_t width = 0;
+  for (const Format& f : kFormats) width = std::max(width, f.name.size());
+  for (const Format& f : kFormats)
+    s.append("    ").append(f.name).append(width + 2 - f.name.size(), ' ').append(f.description) += '\n';
+  return s;
+}
 
 std::optional<double> ParseXojoVersion(const std::string& text) {
   // YEAR.RELEASE or YEARrRELEASE[.BUGFIX]: XojoVersion is YEAR + RELEASE / 100 (+ BUGFIX / 1000).

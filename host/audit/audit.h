@@ -6,11 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "host/audit/report_formats.h"
 #include "host/host.h"
 
 namespace qvzhost::audit {
-
-enum class AuditFormat { Text, Json, Sarif };
 
 // Exit statuses, as the rest of plugin-host: 0 nothing to report, 1 bad plugin or project,
 // 2 usage; 3 when a use compiled for Windows or Linux (or perhaps compiled) raises, gives a fixed
@@ -21,28 +20,11 @@ inline constexpr int kAuditBadInput = 1;
 inline constexpr int kAuditFindings = 3;
 inline constexpr int kAuditIncomplete = 4;
 
-// What plugin-host --help says about the command.
-inline constexpr const char* kAuditHelp =
-    "plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
-    "                  [--baseline REPORT] [--output FILE]\n"
-    "  Reads a Xojo or Real Studio project saved in the text format (File > Save As > Xojo Project) and lists, by\n"
-    "  item, each use of the plugin's classes compiled for Windows x86-64, Linux x86-64 or Linux arm64: file, line\n"
-    "  and column, the line, what the use does there (from the plugin's own records and answers) and a suggestion.\n"
-    "  Uses inside #If TargetMacOS (or any condition false on the three targets) are counted as guarded;\n"
-    "  conditions it cannot decide (DebugBuild, project constants, XojoVersion unless --xojo-version gives the\n"
-    "  IDE's version, e.g. 2023.03) as undecided. TargetDesktop, TargetWeb and TargetConsole follow the project's\n"
-    "  Type; an iOS or Android project is never built for these targets. Nothing outside the root is read: by\n"
-    "  default the git work tree that holds the project, else the project's folder; --root DIR sets it.\n"
-    "  --format json for tools, --format sarif (SARIF 2.1.0) for code-scanning services. --output FILE writes the\n"
-    "  report to a file beside FILE and renames it to FILE when whole: a failed run leaves no report that looks\n"
-    "  complete (and an earlier FILE as it was).\n"
-    "  Each finding names a rule by a stable id (below). A reviewed use is accepted by a comment on its line or\n"
-    "  on a comment line just before it: ' qvz-audit: accept QVZ203 -- reason. --baseline REPORT takes an earlier\n"
-    "  JSON or SARIF report and lists only the uses not in it (matched by item, rule, the line's text and its\n"
-    "  place among equal lines).\n"
-    "  Exit status: 0 nothing to report, 3 a use raises, gives a fixed answer, does nothing or waits for an event\n"
-    "  that never fires, 4 the report is incomplete (an encrypted code item), 1 bad plugin or project (nothing is\n"
-    "  reported), 2 usage.\n";
+// What plugin-host --help says about the command, its formats named from kFormats.
+std::string AuditHelp();
+// The command's usage: "plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] ...", on two
+// lines, the second indented by `indent` more spaces.
+std::string AuditUsage(size_t indent);
 
 struct AuditOptions {
   std::string pluginPath;  // as given, for messages

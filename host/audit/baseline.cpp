@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/audit/file_text.h"
+#include "host/audit/report_keys.h"
 
 namespace qvzhost::audit {
 
@@ -38,26 +39,26 @@ void Collect(const nlohmann::json& doc, std::vector<std::string>& out, bool& rep
   const auto take = [&](const nlohmann::json& fp) {
     if (fp.is_string()) out.push_back(fp.get<std::string>());
   };
-  if (doc.contains("items") && doc["items"].is_array()) {  // the JSON report
+  if (doc.contains(keys::kItems) && doc[keys::kItems].is_array()) {  // the JSON report
     report = true;
-    for (const auto& item : doc["items"]) {
-      if (!item.is_object() || !item.contains("uses") || !item["uses"].is_array()) continue;
-      for (const auto& u : item["uses"]) {
-        if (!u.is_object() || !u.contains("fingerprint")) continue;
-        if (u.value("compiled", "") == "guarded" || u.value("accepted", false)) continue;
-        take(u["fingerprint"]);
+    for (const auto& item : doc[keys::kItems]) {
+      if (!item.is_object() || !item.contains(keys::kUses) || !item[keys::kUses].is_array()) continue;
+      for (const auto& u : item[keys::kUses]) {
+        if (!u.is_object() || !u.contains(keys::kFingerprint)) continue;
+        if (u.value(keys::kCompiled, "") == keys::kGuarded || u.value(keys::kAccepted, false)) continue;
+        take(u[keys::kFingerprint]);
       }
     }
   }
-  if (doc.contains("runs") && doc["runs"].is_array()) {  // SARIF
+  if (doc.contains(keys::kRuns) && doc[keys::kRuns].is_array()) {  // SARIF
     report = true;
-    for (const auto& run : doc["runs"]) {
-      if (!run.is_object() || !run.contains("results") || !run["results"].is_array()) continue;
-      for (const auto& r : run["results"]) {
-        if (!r.is_object() || r.contains("suppressions")) continue;
-        if (!r.contains("partialFingerprints") || !r["partialFingerprints"].is_object()) continue;
-        const auto& fps = r["partialFingerprints"];
-        if (fps.contains("qvzAuditUse/v1")) take(fps["qvzAuditUse/v1"]);
+    for (const auto& run : doc[keys::kRuns]) {
+      if (!run.is_object() || !run.contains(keys::kResults) || !run[keys::kResults].is_array()) continue;
+      for (const auto& r : run[keys::kResults]) {
+        if (!r.is_object() || r.contains(keys::kSuppressions)) continue;
+        if (!r.contains(keys::kPartialFingerprints) || !r[keys::kPartialFingerprints].is_object()) continue;
+        const auto& fps = r[keys::kPartialFingerprints];
+        if (fps.contains(keys::kUseFingerprint)) take(fps[keys::kUseFingerprint]);
       }
     }
   }

@@ -1,4 +1,4 @@
-// The audit's report: text for people, JSON for tools, SARIF 2.1.0 for code-scanning services.
+// The audit's report in one of the formats of kFormats (report_formats.h).
 // Each is written as it is made, an item at a time: what a report holds in memory is the item
 // being written, whatever the number of findings.
 #pragma once
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/audit/project.h"
+#include "host/audit/report_formats.h"
 #include "host/audit/scanner.h"
 #include "host/audit/uses.h"
 
@@ -43,8 +44,6 @@ struct ReportHead {
   const ReadNotes& notes;
   bool baseline = false;  // --baseline was given: uses say whether they are new
 };
-
-enum class AuditFormat;
 
 // One report being written: its head when made, then each item with its uses (in line order) in
 // the project's order, then the summary of them all.

@@ -1,0 +1,132 @@
+// The JSON report, for tools: every use of each item, reported or not, and the summary.
+#include <ostream>
+
+#include "host/audit/emitters.h"
+#include "host/audit/report_json.h"
+#include "host/audit/report_keys.h"
+#include "host/audit/report_shared.h"
+
+namespace qvzhost::audit {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+ordered_json SummaryJson(const Summary& s, bool baseline) {
+  ordered_json j = {{"found", s.found},
+                    {"reported", s.reported},
+                    {"guarded", s.guarded},
+                    {"undecided", s.undecided},
+                    {"accepted", s.accepted}};
+  if (baseline) j["inBaseline"] = s.unchanged;
+  j["errors"] = s.errors;
+  j["warnings"] = s.warnings;
+  j["notes"] = s.notes;
+  return j;
+}
+
+ordered_json NotesJson(const std::vector<ItemNote>& notes, const char* key) {
+  ordered_json a = ordered_json::array();
+  for (const ItemNote& n : notes) {
+    ordered_json j = {{"file", n.item->relative}, {"kind", n.item->kind}, {"name", n.item->name}};
+    if (key != nullptr) j[key] = n.what;
+    a.push_back(std::move(j));
+  }
+  return a;
+}
+
+class JsonReport final : public Buffered {
+ public:
+  JsonReport(const ReportHead& head, std::ostream& out) : Buffered(out), head_(head) {
+    text_ += "{\n  \"project\": ";
+    Put(text_, FileName(head.project.path), 2);
+    text_ += ",\n  \"classesRegistered\": " + std::to_string(head.classes) + ",\n  \"" + keys::kItems + "\": [";
+  }
+
+  // The item's head, then each use as it is made: an item of many uses is never one value.
+  void Item(const ItemCode& item, const std::vector<Use>& found) override {
+    line_ = {};
+    text_ += any_ ? ",\n    {\n      \"file\": " : "\n    {\n      \"file\": ";
+    any_ = true;
+    Put(text_, item.item->relative, 6);
+    text_ += ",\n      \"kind\": ";
+    Put(text_, item.item->kind, 6);
+    text_ += ",\n      \"name\": ";
+    Put(text_, item.item->name, 6);
+    text_.append(",\n      \"").append(keys::kUses).append("\": [");
+    bool first = true;
+    for (const Use& u : found) {
+      const Excerpt e = ExcerptOf(u, line_);
+      ordered_json j = {{"line", u.line},
+                        {"column", u.column},
+                        {"source", std::string(e.text)},
+                        {"class", std::string(u.className)},
+                        {"subject", u.subject},
+                        {"rule", std::string(RuleOf(u.rule).id)},
+                        {"finding", u.finding},
+                        {"severity", LevelName(u.severity)},
+                        {keys::kCompiled, CompiledName(u.compiled)}};
+      if (e.cut)
+        j["sourceCut"] = {{"startColumn", e.startColumn}, {"endColumn", e.endColumn}, {"characters", e.characters}};
+      if (u.compiled == Compiled::Yes) j["platforms"] = u.platforms;
+      j["targets"] = TargetsJson(u);
+      if (u.compiled == Compiled::Undecided) j["conditions"] = u.undecided;
+      if (!u.suggestion.empty()) j["suggestion"] = std::string(u.suggestion);
+      if (u.accepted) {
+        j[keys::kAccepted] = true;
+        j["justification"] = u.justification;
+      }
+      if (u.baseline != Use::Baseline::None) j["baseline"] = BaselineName(u.baseline);
+      j[keys::kFingerprint] = u.fingerprint;
+      text_ += first ? "\n        " : ",\n        ";
+      first = false;
+      Put(text_, j, 8);
+      FlushIfFull();
+    }
+    text_ += first ? "]\n    }" : "\n      ]\n    }";
+    FlushIfFull();
+  }
+
+  void End(const Summary& s) override {
+    text_ += any_ ? "\n  ]" : "]";
+    const ReadNotes& n = head_.notes;
+    const auto member = [&](const char* key, const ordered_json& value) {
+      text_.append(",\n  \"").append(key).append("\": ");
+      Put(text_, value, 2);
+    };
+    member("summary", SummaryJson(s, head_.baseline));
+    member("incomplete", n.Incomplete());
+    member("unreadableItems", NotesJson(n.unreadable, "reason"));
+    member("missingItems", NotesJson(n.missing, "reason"));
+    member("caseIgnoredItems", NotesJson(n.caseDiffers, "note"));
+    member("unknownTags", n.unknownTags);
+    text_ += "\n}\n";
+    Flush();
+  }
+
+ private:
+  const ReportHead& head_;
+  bool any_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Report> StartJsonReport(const ReportHead& head, std::ostream& out) {
+  return std::make_unique<JsonReport>(head, out);
+}
+
+void WriteJsonNeverBuilt(const Project& project, const std::string& why, std::ostream& out) {
+  const ordered_json doc = {{"project", FileName(project.path)},
+                            {"type", project.typeValue},
+                            {"neverBuilt", why},
+                            {keys::kItems, ordered_json::array()},
+                            {"summary", SummaryJson(Summary{}, false)},
+                            {"incomplete", false},
+                            {"unreadableItems", ordered_json::array()},
+                            {"missingItems", ordered_json::array()},
+                            {"caseIgnoredItems", ordered_json::array()},
+                            {"unknownTags", ordered_json::array()}};
+  out << Dump(doc);
+}
+
+}  // namespace qvzhost::audit

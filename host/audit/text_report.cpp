@@ -1,0 +1,121 @@
+// The text report, for people: each reported use with its line, what it does and a suggestion.
+#include <ostream>
+
+#include "host/audit/emitters.h"
+#include "host/audit/report_shared.h"
+#include "host/audit/xojo_source.h"
+
+namespace qvzhost::audit {
+
+namespace {
+
+void AppendNotes(const ReadNotes& n, std::string& text) {
+  const auto list = [&](const std::vector<ItemNote>& notes) {
+    for (const ItemNote& i : notes) {
+      text += "  ";
+      AppendShown(text, ItemLabel(*i.item) + ": " + i.what);
+      text += "\n";
+    }
+  };
+  if (n.Incomplete()) {
+    text += "incomplete: " + std::to_string(n.unreadable.size()) +
+            (n.unreadable.size() == 1 ? " code item could not be read; its uses are not listed\n"
+                                      : " code items could not be read; their uses are not listed\n");
+    list(n.unreadable);
+  }
+  if (!n.missing.empty()) {
+    text += "items that hold no code, not read (the audit does not need them):\n";
+    list(n.missing);
+  }
+  if (!n.caseDiffers.empty()) {
+    text += "items found only with letter case ignored (as on macOS):\n";
+    list(n.caseDiffers);
+  }
+  if (!n.unknownTags.empty()) {
+    text += "tag kinds the audit does not know, read as text:";
+    for (size_t i = 0; i < n.unknownTags.size(); ++i) {
+      text += i ? ", " : " ";
+      AppendShown(text, n.unknownTags[i]);
+    }
+    text += "\n";
+  }
+}
+
+class TextReport final : public Buffered {
+ public:
+  TextReport(const ReportHead& head, std::ostream& out) : Buffered(out), head_(head) {
+    text_ += "audit of ";
+    AppendShown(text_, FileName(head.project.path));
+    text_ += ": items " + std::to_string(head.items) + ", classes registered by the plugin " +
+             std::to_string(head.classes) + "\n";
+  }
+
+  void Item(const ItemCode& item, const std::vector<Use>& uses) override {
+    line_ = {};
+    bool any = false;
+    for (const Use& u : uses) any = any || u.Reported();
+    if (!any) return;
+    text_ += "\n";
+    AppendShown(text_, ItemLabel(*item.item));
+    text_ += "\n";
+    for (const Use& u : uses) {
+      if (!u.Reported()) continue;
+      const size_t start = text_.size();
+      text_.append("  ").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
+      const size_t where = text_.size() - start - 2;
+      text_.append(where < 8 ? 8 - where : 1, ' ');
+      text_.append(u.compiled == Compiled::Undecided ? "undecided" : LevelName(u.severity)).append(" ");
+      text_.append(RuleOf(u.rule).id).append(": ");
+      const Excerpt e = ExcerptOf(u, line_);
+      if (e.cut && e.text.data() != FirstText(u)) text_ += "…";
+      AppendShown(text_, e.text);
+      if (e.cut) {
+        if (e.text.data() + e.text.size() != LastText(u)) text_ += "…";
+        text_ += " [line cut to characters " + std::to_string(e.startColumn) + "-" + std::to_string(e.endColumn - 1) +
+                 " of " + std::to_string(e.characters) + "]";
+      }
+      text_.append("\n          ");
+      std::string m;
+      AppendMessage(m, u);
+      AppendShown(text_, m);
+      text_.append("\n");
+      if (!u.suggestion.empty()) text_.append("          suggestion: ").append(u.suggestion).append("\n");
+      FlushIfFull();
+    }
+  }
+
+  void End(const Summary& s) override {
+    text_ += "\nuses found " + std::to_string(s.found) + ": reported " + std::to_string(s.reported) + ", guarded " +
+             std::to_string(s.guarded) + ", undecided " + std::to_string(s.undecided) + ", accepted " +
+             std::to_string(s.accepted);
+    if (head_.baseline) text_ += ", in the baseline " + std::to_string(s.unchanged);
+    text_ += "; errors " + std::to_string(s.errors) + ", warnings " + std::to_string(s.warnings) + ", notes " +
+             std::to_string(s.notes) + "\n";
+    AppendNotes(head_.notes, text_);
+    Flush();
+  }
+
+ private:
+  // Where the text of a use's line starts and ends, without indent and trailing blanks.
+  static const char* FirstText(const Use& u) {
+    const std::string_view line = u.item->Line(u.line);
+    return line.data() + FirstNonBlank(line);
+  }
+  static const char* LastText(const Use& u) {
+    const std::string_view line = u.item->Line(u.line);
+    return line.data() + LastNonBlank(line) + 1;
+  }
+  const ReportHead& head_;
+};
+
+}  // namespace
+
+std::unique_ptr<Report> StartTextReport(const ReportHead& head, std::ostream& out) {
+  return std::make_unique<TextReport>(head, out);
+}
+
+void WriteTextNeverBuilt(const Project& project, const std::string& why, std::ostream& out) {
+  out << "audit of " << FileName(project.path) << ": " << why << "\n";
+}
+
+}  // namespace qvzhost::audit

@@ -1,0 +1,63 @@
+// The table of report formats: every format it names is taken by --format, named in the command's
+// help and usage, and in the documentation of the audit.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "host/audit/audit.h"
+#include "host/audit/report_formats.h"
+
+namespace qvzhost::audit {
+namespace {
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Formats, EachNameIsFoundAndOnce) {
+  std::set<std::string_view> names;
+  for (const Format& f : kFormats) {
+    EXPECT_TRUE(names.insert(f.name).second) << f.name;
+    ASSERT_EQ(FindFormat(f.name), &f) << f.name;
+    EXPECT_EQ(&FormatOf(f.format), &f) << f.name;
+    EXPECT_FALSE(f.description.empty()) << f.name;
+    EXPECT_NE(f.start, nullptr) << f.name;
+    EXPECT_NE(f.neverBuilt, nullptr) << f.name;
+  }
+  EXPECT_EQ(FindFormat("xml"), nullptr);
+  EXPECT_EQ(FindFormat("JSON"), nullptr);  // as given, exact
+  EXPECT_EQ(FindFormat(""), nullptr);
+}
+
+TEST(Formats, HelpAndUsageNameEveryFormat) {
+  const std::string help = AuditHelp();
+  std::string list;
+  for (const Format& f : kFormats) {
+    if (!list.empty()) list += '|';
+    list += f.name;
+    const std::string row = "    " + std::string(f.name) + " ";
+    EXPECT_NE(help.find(row), std::string::npos) << "help audit lists no " << f.name;
+    EXPECT_NE(help.find(std::string(f.description) + "\n"), std::string::npos) << f.name;
+  }
+  EXPECT_EQ(FormatNames("|", "|"), list);
+  EXPECT_NE(AuditUsage(0).find("[--format " + list + "]"), std::string::npos);
+  EXPECT_EQ(help.rfind(AuditUsage(0), 0), 0u);
+}
+
+TEST(Formats, DocsNameEveryFormat) {
+  const std::string docs = ReadFile(QVZ_AUDIT_DOCS);
+  ASSERT_FALSE(docs.empty()) << QVZ_AUDIT_DOCS;
+  EXPECT_NE(docs.find("[--format " + FormatNames("|", "|") + "]"), std::string::npos) << "the usage in the docs";
+  for (const Format& f : kFormats)
+    EXPECT_NE(docs.find("`--format " + std::string(f.name) + "`"), std::string::npos)
+        << "the docs do not describe " << f.name;
+}
+
+}  // namespace
+}  // namespace qvzhost::audit
