@@ -44,7 +44,8 @@ void Summary::Add(const Use& u) {
     ++unchanged;
   } else {
     ++(u.compiled == Compiled::Yes ? reported : undecided);
-    ++(u.severity == Severity::Error ? errors : u.severity == Severity::Warning ? warnings : notes);
+    const Severity level = ReportedLevel(u);
+    ++(level == Severity::Error ? errors : level == Severity::Warning ? warnings : notes);
   }
 }
 

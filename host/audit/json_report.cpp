@@ -64,7 +64,7 @@ class JsonReport final : public Buffered {
                         {"subject", u.subject},
                         {"rule", std::string(RuleOf(u.rule).id)},
                         {"finding", u.finding},
-                        {"severity", LevelName(u.severity)},
+                        {"severity", LevelName(ReportedLevel(u))},
                         {keys::kCompiled, CompiledName(u.compiled)}};
       if (e.cut)
         j["sourceCut"] = {{"startColumn", e.startColumn}, {"endColumn", e.endColumn}, {"characters", e.characters}};

@@ -90,7 +90,7 @@ class SarifReport final : public Buffered {
       ordered_json r = {
           {"ruleId", std::string(rule.id)},
           {"ruleIndex", RuleIndex(u.rule)},
-          {"level", LevelName(u.severity)},
+          {"level", LevelName(ReportedLevel(u))},
           {"message", {{"text", text}}},
           {"locations",
            ordered_json::array(
@@ -99,7 +99,6 @@ class SarifReport final : public Buffered {
                    {"region", region},
                    {"contextRegion", std::move(context)}}}}})}};
       if (u.compiled == Compiled::Undecided) {
-        r["level"] = u.severity == Severity::Note ? "note" : "warning";
         r["properties"] = {{"compiled", "undecided"}, {"conditions", u.undecided}};
       }
       r["properties"]["targets"] = TargetsJson(u);

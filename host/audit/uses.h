@@ -50,6 +50,10 @@ struct Use {
   bool Reported() const { return compiled != Compiled::Guarded && !accepted && baseline != Baseline::Unchanged; }
 };
 
+// The level every format and the summary give a use: its rule's, whether the use is compiled for
+// certain or undecided (that is its compile state, shown beside the level).
+inline Severity ReportedLevel(const Use& u) { return RuleOf(u.rule).level; }
+
 // The uses in one item, in line order, against the project's tables; on any thread (the answers
 // book serialises the host). Names the project declares itself (subclasses, properties,
 // parameters, variables) are followed across its items through `tables`.

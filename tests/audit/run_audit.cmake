@@ -2,7 +2,9 @@
 # and its exit status, with the fixture's committed expected file.
 #
 #   cmake -DPROGRAM=... -DPLUGIN=... -DPROJECTS=dir -DNAME=fixture [-DFORMAT=json] [-DEMULATOR="x|y"]
-#         -DEXPECTED=file -P run_audit.cmake
+#         -DEXPECTED=file [-DBLESS=1] -P run_audit.cmake
+#
+# BLESS=1 writes what it gave to the expected file instead (scripts/bless-audit.sh).
 #
 # A fixture's arguments.txt, if any, holds more arguments, one a line (--xojo-version 2019.02).
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -29,6 +31,10 @@ if(NOT err STREQUAL "")
 endif()
 string(APPEND actual "--- exit status ${status}\n")
 string(REPLACE "\r\n" "\n" actual "${actual}")
+if(BLESS)
+  file(WRITE "${EXPECTED}" "${actual}")
+  return()
+endif()
 file(READ "${EXPECTED}" expected)
 if(NOT actual STREQUAL expected)
   get_filename_component(name "${EXPECTED}" NAME)

@@ -1,0 +1,29 @@
+#!/bin/bash
+# Regenerates every expected output of the audit's fixtures (tests/audit/projects/*/expected*.txt) and the
+# example's transcript (examples/audit/readiness.transcript) with a built plugin-host, then shows what changed.
+# For deliberate changes only: read the diff, and say in the commit which outputs changed and why.
+#
+#   scripts/bless-audit.sh [BUILD_DIR]     (default build/ci; build it first)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build/ci}" && pwd)
+host=$build/host/plugin-host
+plugin=$(find "$build" -maxdepth 1 \( -name 'QVZURLLoading.so' -o -name 'QVZURLLoading.dll' \) | head -n 1)
+[[ -x $host && -n $plugin ]] || { echo "bless-audit: no built plugin-host and plugin in $build" >&2; exit 1; }
+projects=$root/tests/audit/projects
+for dir in "$projects"/*/; do
+  name=$(basename "$dir")
+  for expected in "$dir"expected*.txt; do
+    [[ -e $expected ]] || continue
+    stem=$(basename "$expected" .txt)
+    format=${stem#expected}
+    format=${format#_}
+    cmake -DPROGRAM="$host" -DPLUGIN="$plugin" -DPROJECTS="$projects" -DNAME="$name" -DFORMAT="$format" \
+      -DEXPECTED="$expected" -DBLESS=1 -P "$root/tests/audit/run_audit.cmake"
+  done
+done
+# The example's transcript, as tests/transcripts runs it (exit status 3: it has findings).
+(cd "$root" && { "$host" audit "$plugin" examples/audit/Readiness.xojo_project > examples/audit/readiness.transcript || [[ $? == 3 ]]; })
+cd "$root"
+git diff --stat -- tests/audit/projects examples/audit
+git --no-pager diff -- tests/audit/projects examples/audit
