@@ -71,7 +71,7 @@ class JsonReport final : public Buffered {
       if (u.compiled == Compiled::Yes) j["platforms"] = u.platforms;
       j["targets"] = TargetsJson(u);
       if (u.compiled == Compiled::Undecided) j["conditions"] = u.undecided;
-      if (!u.suggestion.empty()) j["suggestion"] = std::string(u.suggestion);
+      if (!SuggestionOf(u).empty()) j["suggestion"] = std::string(SuggestionOf(u));
       if (u.accepted) {
         j[keys::kAccepted] = true;
         j["justification"] = u.justification;

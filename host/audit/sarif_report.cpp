@@ -75,7 +75,7 @@ class SarifReport final : public Buffered {
     for (const Use& u : found) {
       const Rule& rule = RuleOf(u.rule);
       std::string text = Message(u);
-      if (!u.suggestion.empty()) text.append(". Suggestion: ").append(u.suggestion);
+      if (!SuggestionOf(u).empty()) text.append(". Suggestion: ").append(SuggestionOf(u));
       // The region is the name the use starts at; its context is the line, or an excerpt of a long one.
       const Excerpt e = ExcerptOf(u, line_);
       const ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"endColumn", u.endColumn}};

@@ -126,21 +126,15 @@ void ApplySuppressions(const ItemCode& item, std::vector<Use>& uses) {
       if (!used) unused += (unused.empty() ? "" : ", ") + std::string(rule->id);
     }
     const auto report = [&](RuleId rule, std::string words) {
-      Use u;
-      u.kind = Use::Kind::Suppression;
-      u.item = &item;
-      u.line = s.line;
-      u.column = s.column;
-      u.endColumn = s.column + static_cast<uint32_t>(kMarker.size());
-      u.subject = "qvz-audit: accept";
-      for (size_t i = 0; i < s.ids.size(); ++i) u.subject += (i ? ", " : " ") + s.ids[i];
-      u.finding = std::move(words);
-      u.rule = rule;
-      u.severity = RuleOf(rule).level;
-      u.suggestion = RuleOf(rule).suggestion;
-      u.targets = kEverywhere;
-      u.platforms = TargetNames(kEverywhere, Tri::True);
-      added.push_back(std::move(u));
+      Found f;
+      f.kind = Use::Kind::Suppression;
+      f.item = &item;
+      PlaceAt(f, s.line, s.column, kMarker);
+      f.subject = "qvz-audit: accept";
+      for (size_t i = 0; i < s.ids.size(); ++i) f.subject += (i ? ", " : " ") + s.ids[i];
+      f.rule = rule;
+      f.finding = std::move(words);
+      added.push_back(BuildUse(std::move(f), 0));  // a comment is read whatever the build
     };
     if (!unknown.empty()) report(RuleId::UnknownRule, "no rule of the audit has the id " + unknown);
     if (!unused.empty())

@@ -79,7 +79,7 @@ class TextReport final : public Buffered {
       AppendMessage(m, u);
       AppendShown(text_, m);
       text_.append("\n");
-      if (!u.suggestion.empty()) text_.append("          suggestion: ").append(u.suggestion).append("\n");
+      if (!SuggestionOf(u).empty()) text_.append("          suggestion: ").append(SuggestionOf(u)).append("\n");
       FlushIfFull();
     }
   }

@@ -413,32 +413,15 @@ class ItemFinder final : public StatementReader {
 
   void Add(Use::Kind kind, const Statement& s, const XojoToken& at, const ClassInfo* cls, std::string subject,
            Finding finding) {
-    const ItemCode& item = item_;
-    const CompileState& state = item.states[s.state];
-    Use u;
-    u.kind = kind;
-    u.item = &item;
-    u.line = at.line;
-    u.column = at.column;
-    u.endColumn = at.column;
-    for (unsigned char c : at.text) u.endColumn += (c & 0xC0) != 0x80;
-    u.className = cls->name;
-    u.subject = std::move(subject);
-    u.finding = std::move(finding.words);
-    u.rule = finding.rule;
-    u.severity = RuleOf(u.rule).level;
-    u.suggestion = RuleOf(u.rule).suggestion;
-    u.targets = state.targets;
-    u.platforms = TargetNames(state.targets, Tri::True);
-    if (state.targets.Any(Tri::True)) {
-      u.compiled = Compiled::Yes;
-    } else if (state.targets.All(Tri::False)) {
-      u.compiled = Compiled::Guarded;
-    } else {
-      u.compiled = Compiled::Undecided;
-    }
-    if (u.compiled != Compiled::Guarded) u.undecided = item.Undecided(s.state);
-    uses_.push_back(std::move(u));
+    Found f;
+    f.kind = kind;
+    f.item = &item_;
+    PlaceAt(f, at.line, at.column, at.text);
+    f.className = cls->name;
+    f.subject = std::move(subject);
+    f.rule = finding.rule;
+    f.finding = std::move(finding.words);
+    uses_.push_back(BuildUse(std::move(f), s.state));
   }
 
   const ProjectTables& tables_;
