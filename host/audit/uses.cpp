@@ -4,16 +4,17 @@
 #include <optional>
 #include <span>
 
+#include "host/audit/member_lookup.h"
 #include "host/audit/names.h"
+#include "host/audit/names_in_scope.h"
 #include "host/audit/statement_shapes.h"
 #include "host/audit/statement_walk.h"
 #include "host/audit/use_search.h"
+#include "host/audit/use_words.h"
 
 namespace qvzhost::audit {
 
 namespace {
-
-bool Fits(const Declaration& d, size_t n) { return d.RequiredCount() <= n && n <= d.parameters.size(); }
 
 // An item's properties are read before its methods; the report goes by line.
 void SortByLine(std::vector<Use>& uses) {
@@ -23,18 +24,11 @@ void SortByLine(std::vector<Use>& uses) {
   if (!std::is_sorted(uses.begin(), uses.end(), before)) std::stable_sort(uses.begin(), uses.end(), before);
 }
 
-// Where code is: what Me and Self stand for, and the names a block declares.
-struct Scope {
-  const ClassInfo* self = nullptr;
-  const ClassInfo* super = nullptr;  // for "Super.Constructor"
-  NameMap<const ClassInfo*> locals;
-};
-
 // The uses in one item: the project's tables, and what the item declares itself.
 class ItemFinder final : public StatementReader {
  public:
   ItemFinder(const ProjectTables& tables, AnswerBook& answers, const ItemCode& item)
-      : tables_(tables), answers_(answers), item_(item), knownHeads_(tables.HeadFilter()) {}
+      : tables_(tables), answers_(answers), item_(item), names_(tables) {}
 
   std::vector<Use> Run() {
     Item();
@@ -50,26 +44,13 @@ class ItemFinder final : public StatementReader {
   // or "As" or "New" before one of the classes. Most lines have none and are never tokenized;
   // a name inside a string or comment only costs the tokenizing that rules it out.
   size_t NextDot(size_t from, size_t end) const override {
-    return FindDotAfterName(item_.text, from, end, [&](std::string_view name) { return KnownHead(name); });
+    return FindDotAfterName(item_.text, from, end, [&](std::string_view name) { return names_.KnownHead(name); });
   }
   size_t NextAsOrNew(size_t from, size_t end) const override {
     return FindAsOrNewBeforeType(item_.text, from, end,
                                  [&](std::string_view name) { return tables_.TypeNamed(name) != nullptr; });
   }
-  uint64_t NamesKnown() const override { return namesAdded_; }
-
-  // A local name a member use may start from.
-  void Known(std::string_view name) {
-    knownHeads_.Add(name);
-    ++namesAdded_;
-  }
-
-  bool KnownHead(std::string_view name) const {
-    if (!knownHeads_.MayHave(name)) return false;
-    if (name.size() <= 5 && (EqualsNoCase(name, "Me") || EqualsNoCase(name, "Self") || EqualsNoCase(name, "Super")))
-      return true;
-    return tables_.IsHead(name) || scope_.locals.count(name) || itemVars_.count(name);
-  }
+  uint64_t NamesKnown() const override { return names_.NamesKnown(); }
 
   // A property declaration's name and its type, when that is one of the classes.
   std::pair<std::string, const ClassInfo*> Property(std::span<const XojoToken> t) const {
@@ -94,8 +75,7 @@ class ItemFinder final : public StatementReader {
         const auto t = Tokens(s);
         auto [name, type] = Property(t);
         if (type == nullptr) continue;
-        itemVars_.emplace(name, type);
-        knownHeads_.Add(name);
+        names_.AddItemName(name, type);
         DeclarationUses(s, t, "property " + name);
       }
     }
@@ -118,16 +98,10 @@ class ItemFinder final : public StatementReader {
              "an instance of " + std::string(type.text) + " on the window: created with the window"});
       }
     }
-    for (const auto& [name, cls] : controls) {
-      itemVars_.emplace(name, cls);
-      knownHeads_.Add(name);
-    }
+    for (const auto& [name, cls] : controls) names_.AddItemName(name, cls);
     for (const Block& b : item.blocks) {
       if (!b.Code() || b.statements.empty()) continue;
-      scope_ = Scope{};
-      scope_.self = parent;
-      scope_.super = parent;
-      if (!b.control.empty()) scope_.self = Lookup(controls, b.control);
+      names_.StartBlock(b.control.empty() ? parent : Lookup(controls, b.control), parent);
       block_ = &b;
       WalkCode(item, b, *this, scratch_);
     }
@@ -136,18 +110,9 @@ class ItemFinder final : public StatementReader {
   // The first line of a method or event handler: its parameters, and the event it handles.
   void Header(const Statement& s, std::span<const XojoToken> t, const HeaderShape& shape) override {
     const size_t i = shape.keyword;
-    if (block_->kind == Block::Kind::Event && i + 1 < t.size() && scope_.self != nullptr) {
+    if (block_->kind == Block::Kind::Event && i + 1 < t.size() && names_.Self() != nullptr) {
       const XojoToken& name = t[i + 1];
-      for (const ClassInfo* c = scope_.self; c != nullptr; c = c->superclass) {
-        for (const EventInfo& e : c->events) {
-          if (!EqualsNoCase(e.declaration.name, name.text)) continue;
-          Add(Use::Kind::Event, s, name, c, c->name + "." + e.declaration.name + " event handler",
-              EventFinding(answers_.Event(*c, e)));
-          c = nullptr;
-          break;
-        }
-        if (c == nullptr) break;
-      }
+      if (const EventMatch e = FindEvent(*names_.Self(), name.text); e.event != nullptr) EventUse(s, name, e);
     }
     if (shape.close != 0) {
       for (auto p : shape.parameters) Declarators(s, p, true);
@@ -162,8 +127,7 @@ class ItemFinder final : public StatementReader {
     const XojoToken& name = p[d->name];
     const ClassInfo* cls = tables_.TypeNamed(p[d->type].text);
     if (cls == nullptr) return;
-    scope_.locals[std::string(name.text)] = cls;
-    Known(name.text);
+    names_.AddLocal(name.text, cls);
     if (!d->isNew) {
       Add(Use::Kind::Declaration, s, p[d->type], cls,
           std::string(parameter ? "parameter " : "variable ") + std::string(name.text) + " As " +
@@ -202,10 +166,7 @@ class ItemFinder final : public StatementReader {
           if (n.empty() || n[0].kind != XojoToken::Kind::Identifier) continue;
           for (size_t a = 0; a + 1 < part.size(); ++a) {
             if (IsWord(part[a], "As") && !IsWord(part[a + 1], "New"))
-              if (const ClassInfo* c = tables_.TypeNamed(part[a + 1].text)) {
-                scope_.locals[std::string(n[0].text)] = c;
-                Known(n[0].text);
-              }
+              if (const ClassInfo* c = tables_.TypeNamed(part[a + 1].text)) names_.AddLocal(n[0].text, c);
           }
         }
         pending.clear();
@@ -239,54 +200,26 @@ class ItemFinder final : public StatementReader {
   }
 
   void Constructors(const Statement& s, const XojoToken& at, const ClassInfo& cls, size_t n, const std::string& shown) {
-    std::vector<const MethodInfo*> fit, all;
-    for (const MethodInfo& m : cls.methods) {
-      if (!m.IsConstructor()) continue;
-      all.push_back(&m);
-      if (Fits(m.declaration, n)) fit.push_back(&m);
-    }
-    if (all.empty()) {
+    const std::vector<const MethodInfo*> fit = FittingConstructors(cls, n);
+    if (fit.empty()) {
       Add(Use::Kind::Constructor, s, at, &cls, cls.name + ".Constructor" + shown,
           {RuleId::InertObject, "creates an inert object"});
       return;
     }
-    if (fit.empty()) fit = all;
     std::string subject = cls.name + ".Constructor";
     subject +=
         fit.size() == 1 ? XojoParameters(fit[0]->declaration) : " (" + std::to_string(fit.size()) + " overloads fit)";
     subject += shown;
-    const Overloads words =
-        FindingFor(fit, "constructors", [&](const MethodInfo& m) { return answers_.Constructor(cls, m); });
-    Add(Use::Kind::Constructor, s, at, &cls, subject, words.finding);
-  }
-
-  // What the overloads that fit (at least one) do: their effects when they all do the same, else
-  // each one's signature and words.
-  struct Overloads {
-    Finding finding;
-    std::vector<Effect> effects;  // when they agree
-    bool agree = true;
-  };
-  template <typename Answer>
-  static Overloads FindingFor(const std::vector<const MethodInfo*>& fit, const char* overloads, const Answer& answer) {
     std::vector<std::vector<Effect>> each;
-    each.reserve(fit.size());
-    for (const MethodInfo* m : fit) each.push_back(answer(*m));
-    if (std::all_of(each.begin(), each.end(), [&](const std::vector<Effect>& a) { return a == each[0]; }))
-      return {{RuleFor(each[0]), Words(each[0])}, each[0], true};
-    std::string words = "the arguments do not tell which of " + std::to_string(fit.size()) + " " + overloads + ": ";
-    for (size_t k = 0; k < fit.size(); ++k)
-      words += (k ? "; " : "") + XojoParameters(fit[k]->declaration) + " " + Words(each[k]);
-    return {{RuleForOverloads(each), std::move(words)}, {}, false};
+    for (const MethodInfo* m : fit) each.push_back(answers_.Constructor(cls, *m));
+    Add(Use::Kind::Constructor, s, at, &cls, subject, FindingFor(fit, "constructors", std::move(each)).finding);
   }
 
-  static std::string Words(const std::vector<Effect>& effects) {
-    return effects.empty() ? "gives no answer" : PlainWords(effects);
+  // A handler of the event `e`, at `name`.
+  void EventUse(const Statement& s, const XojoToken& name, const EventMatch& e) {
+    Add(Use::Kind::Event, s, name, e.owner, e.owner->name + "." + e.event->declaration.name + " event handler",
+        EventFinding(answers_.Event(*e.owner, *e.event)));
   }
-  static Finding EventFinding(const std::vector<Effect>& effects) {
-    return {RuleFor(effects), "this event " + Words(effects) + " on Windows and Linux"};
-  }
-  static Finding MemberFinding(const std::vector<Effect>& effects) { return {RuleFor(effects), Words(effects)}; }
 
   // "head.member..." where the head is a known name, a registered class or a project subclass.
   void Chain(const Statement& s, std::span<const XojoToken> t, size_t head, bool handler) {
@@ -295,16 +228,15 @@ class ItemFinder final : public StatementReader {
     bool shared = false;
     size_t member = head + 2;
     if (IsWord(h, "Me") || IsWord(h, "Self")) {
-      cls = scope_.self;
+      cls = names_.Self();
     } else if (IsWord(h, "Super")) {
-      cls = scope_.super;
+      cls = names_.Super();
       if (cls != nullptr && member < t.size() && IsWord(t[member], "Constructor")) {
         const size_t n = member + 1 < t.size() && IsOp(t[member + 1], "(") ? ArgumentCount(t, member + 1) : 0;
         Constructors(s, t[member], *cls, n, " through Super.Constructor");
         return;
       }
-    } else if ((cls = Lookup(scope_.locals, h.text)) != nullptr || (cls = Lookup(itemVars_, h.text)) != nullptr ||
-               (cls = tables_.Global(h.text)) != nullptr) {
+    } else if ((cls = names_.Variable(h.text)) != nullptr) {
     } else if ((cls = tables_.TypeNamed(h.text)) != nullptr) {
       shared = true;
     } else if (tables_.IsModule(h.text) && member < t.size()) {
@@ -340,64 +272,43 @@ class ItemFinder final : public StatementReader {
       }
       Add(Use::Kind::Member, s, name, &owner, subject, std::move(finding));
     };
-    for (const ClassInfo* c = &cls; c != nullptr; c = c->superclass) {
-      const std::string prefix = c->name + "." + std::string(name.text);
-      if (handler) {
-        for (const EventInfo& e : c->events)
-          if (EqualsNoCase(e.declaration.name, name.text)) {
-            Add(Use::Kind::Event, s, name, c, c->name + "." + e.declaration.name + " event handler",
-                EventFinding(answers_.Event(*c, e)));
-            return nullptr;
-          }
-      }
-      for (const ConstantInfo& k : c->constants) {
-        if (EqualsNoCase(k.constant.name, name.text)) {
-          const std::vector<Effect> effects = answers_.Constant(*c, k);
-          report(*c, prefix, {RuleFor(effects), "is " + Words(effects) + ", as on every platform"});
-          return nullptr;
-        }
-      }
-      auto properties = [&](const std::vector<PropertyInfo>& list) -> const PropertyInfo* {
-        for (const PropertyInfo& p : list)
-          if (EqualsNoCase(p.name, name.text)) return &p;
+    const MemberMatch m = ResolveMember(cls, {name.text, shared, handler, assigned, n});
+    if (m.kind == MemberMatch::Kind::None) return nullptr;  // the project's own member, or a misspelling
+    const ClassInfo& c = *m.owner;
+    const std::string prefix = c.name + "." + std::string(name.text);
+    switch (m.kind) {
+      case MemberMatch::Kind::Event:
+        EventUse(s, name, {m.owner, m.event});
         return nullptr;
-      };
-      const PropertyInfo* p = properties(c->sharedProperties);
-      if (p == nullptr && !shared) p = properties(c->properties);
-      if (p != nullptr) {
-        const std::vector<Effect> effects = answers_.Property(*c, *p);
-        report(*c, prefix + (assigned ? " = …" : ""), MemberFinding(effects));
-        return Continue(p->type, effects, prefix, nilSource);
-      }
-      std::vector<const MethodInfo*> fit, all;
-      auto methods = [&](const std::vector<MethodInfo>& list) {
-        for (const MethodInfo& m : list) {
-          if (m.IsConstructor() || !EqualsNoCase(m.declaration.name, name.text)) continue;
-          if (assigned && m.assignRoutine == 0) continue;
-          all.push_back(&m);
-          if (assigned || Fits(m.declaration, n)) fit.push_back(&m);
-        }
-      };
-      methods(c->sharedMethods);
-      if (!shared) methods(c->methods);
-      if (all.empty()) continue;
-      if (fit.empty()) fit = all;
-      if (assigned) {
-        report(*c, prefix + " = …", MemberFinding(answers_.Method(*c, *fit[0])));
+      case MemberMatch::Kind::Constant:
+        report(c, prefix, ConstantFinding(answers_.Constant(c, *m.constant)));
         return nullptr;
+      case MemberMatch::Kind::Property: {
+        const std::vector<Effect> effects = answers_.Property(c, *m.property);
+        report(c, prefix + (assigned ? " = …" : ""), MemberFinding(effects));
+        return Continue(m.property->type, effects, prefix, nilSource);
       }
-      const Overloads words = FindingFor(fit, "overloads", [&](const MethodInfo& m) { return answers_.Method(*c, m); });
-      std::string subject = prefix;
-      if (fit.size() > 1)
-        subject += " (" + std::to_string(fit.size()) + " overloads fit)";
-      else if (!fit[0]->declaration.parameters.empty())
-        subject += XojoParameters(fit[0]->declaration);
-      report(*c, subject, words.finding);
-      if (words.agree && fit[0]->declaration.result)
-        return Continue(*fit[0]->declaration.result, words.effects, prefix, nilSource);
+      case MemberMatch::Kind::Methods:
+      case MemberMatch::Kind::None:
+        break;
+    }
+    const std::vector<const MethodInfo*>& fit = m.fit;
+    if (assigned) {
+      report(c, prefix + " = …", MemberFinding(answers_.Method(c, *fit[0])));
       return nullptr;
     }
-    return nullptr;  // a member the project's own subclass adds, or a misspelling the compiler reports
+    std::vector<std::vector<Effect>> each;
+    for (const MethodInfo* method : fit) each.push_back(answers_.Method(c, *method));
+    const Overloads words = FindingFor(fit, "overloads", std::move(each));
+    std::string subject = prefix;
+    if (fit.size() > 1)
+      subject += " (" + std::to_string(fit.size()) + " overloads fit)";
+    else if (!fit[0]->declaration.parameters.empty())
+      subject += XojoParameters(fit[0]->declaration);
+    report(c, subject, words.finding);
+    if (words.agree && fit[0]->declaration.result)
+      return Continue(*fit[0]->declaration.result, words.effects, prefix, nilSource);
+    return nullptr;
   }
 
   // The class of a result that is one of the registered classes; a result that is Nil makes the
@@ -427,12 +338,7 @@ class ItemFinder final : public StatementReader {
   const ProjectTables& tables_;
   AnswerBook& answers_;
   const ItemCode& item_;
-  NameMap<const ClassInfo*> itemVars_;
-  // Before the lookups: the names a member use may start from (the project's heads, Me, Self,
-  // Super and every local and item variable of this item seen so far).
-  NameFilter knownHeads_;
-  uint64_t namesAdded_ = 0;  // local names known so far
-  Scope scope_;
+  NamesInScope names_;
   const Block* block_ = nullptr;
   std::vector<Use> uses_;
   std::vector<XojoToken> scratch_;
@@ -442,14 +348,6 @@ class ItemFinder final : public StatementReader {
 
 std::vector<Use> FindItemUses(const ProjectTables& tables, AnswerBook& answers, const ItemCode& item) {
   return ItemFinder(tables, answers, item).Run();
-}
-
-std::vector<std::vector<Use>> FindUses(Host& host, AnswerBook& answers, const std::vector<ItemCode>& items,
-                                       const std::vector<ItemDeclarations>& declarations, WorkerPool& pool) {
-  const ProjectTables tables = BuildTables(host, declarations);
-  std::vector<std::vector<Use>> found(items.size());
-  pool.ForEach(items.size(), [&](size_t, size_t i) { found[i] = FindItemUses(tables, answers, items[i]); });
-  return found;
 }
 
 }  // namespace qvzhost::audit

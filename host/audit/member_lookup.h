@@ -1,0 +1,49 @@
+// Which member of a registered class a name in the source is: pure functions over the class tables
+// (the plugin's records as the host read them), superclasses searched in order.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "host/host.h"
+
+namespace qvzhost::audit {
+
+// Whether a declaration takes `n` arguments (its optional parameters counted).
+bool Fits(const Declaration& d, size_t n);
+
+// The event of `cls` itself with this name (any letter case), or null.
+const EventInfo* EventNamed(const ClassInfo& cls, std::string_view name);
+// The event with this name in `cls` or a superclass, and the class that declares it.
+struct EventMatch {
+  const ClassInfo* owner = nullptr;
+  const EventInfo* event = nullptr;
+};
+EventMatch FindEvent(const ClassInfo& cls, std::string_view name);
+
+// The constructors a `New` of `n` arguments may run: those that fit, else all of them (the
+// compiler names the one meant); empty when the class has none.
+std::vector<const MethodInfo*> FittingConstructors(const ClassInfo& cls, size_t n);
+
+// A member use "x.name" on an object (or, `shared`, on the class itself) of class `cls`.
+struct MemberQuery {
+  std::string_view name;
+  bool shared = false;    // on the class, not an instance: only shared members and constants
+  bool handler = false;   // the member of AddHandler / RemoveHandler: events first
+  bool assigned = false;  // "x.name = value" at the start of a statement
+  size_t arguments = 0;   // as written
+};
+struct MemberMatch {
+  enum class Kind { None, Event, Constant, Property, Methods };
+  Kind kind = Kind::None;
+  const ClassInfo* owner = nullptr;  // the class that declares it
+  const EventInfo* event = nullptr;
+  const ConstantInfo* constant = nullptr;
+  const PropertyInfo* property = nullptr;
+  std::vector<const MethodInfo*> fit;  // Methods: the overloads that fit, else all of the name
+};
+// The first class from `cls` up its superclasses that has a member of the name; None for a member
+// the project's own subclass adds, or a misspelling the compiler reports.
+MemberMatch ResolveMember(const ClassInfo& cls, const MemberQuery& q);
+
+}  // namespace qvzhost::audit

@@ -1,0 +1,79 @@
+// The names in scope where code is read: what Me, Self and Super stand for, the item's properties
+// and controls, the locals of the block being read, and the project's own (its tables). A member
+// use starts from one of these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/audit/names.h"
+#include "host/audit/project_tables.h"
+#include "host/host.h"
+
+namespace qvzhost::audit {
+
+class NamesInScope {
+ public:
+  explicit NamesInScope(const ProjectTables& tables) : tables_(tables), knownHeads_(tables.HeadFilter()) {}
+
+  // A property or control of the item: known in all of its code.
+  void AddItemName(const std::string& name, const ClassInfo* cls) {
+    itemVars_.emplace(name, cls);
+    knownHeads_.Add(name);
+  }
+  // A block of code starts: its Me and Self, and the class Super.Constructor runs.
+  void StartBlock(const ClassInfo* self, const ClassInfo* super) {
+    scope_ = Scope{};
+    scope_.self = self;
+    scope_.super = super;
+  }
+  // A parameter or variable of the block.
+  void AddLocal(std::string_view name, const ClassInfo* cls) {
+    scope_.locals[std::string(name)] = cls;
+    Known(name);
+  }
+
+  const ClassInfo* Self() const { return scope_.self; }
+  const ClassInfo* Super() const { return scope_.super; }
+  // The class of a variable: a local, the item's, then the project's (module properties).
+  const ClassInfo* Variable(std::string_view name) const {
+    const ClassInfo* cls = Lookup(scope_.locals, name);
+    if (cls == nullptr) cls = Lookup(itemVars_, name);
+    if (cls == nullptr) cls = tables_.Global(name);
+    return cls;
+  }
+
+  // Whether a member use may start from this name: Me, Self, Super, a local or item variable, or
+  // one of the project's heads (classes, modules, module properties).
+  bool KnownHead(std::string_view name) const {
+    if (!knownHeads_.MayHave(name)) return false;
+    if (name.size() <= 5 && (EqualsNoCase(name, "Me") || EqualsNoCase(name, "Self") || EqualsNoCase(name, "Super")))
+      return true;
+    return tables_.IsHead(name) || scope_.locals.count(name) || itemVars_.count(name);
+  }
+  // Changes each time a local name is added: what was searched before may hold uses now.
+  uint64_t NamesKnown() const { return namesAdded_; }
+
+ private:
+  // A local name a member use may start from.
+  void Known(std::string_view name) {
+    knownHeads_.Add(name);
+    ++namesAdded_;
+  }
+
+  struct Scope {
+    const ClassInfo* self = nullptr;
+    const ClassInfo* super = nullptr;  // for "Super.Constructor"
+    NameMap<const ClassInfo*> locals;
+  };
+  const ProjectTables& tables_;
+  NameMap<const ClassInfo*> itemVars_;
+  // Before the lookups: the names a member use may start from (the project's heads, Me, Self,
+  // Super and every local and item variable of this item seen so far).
+  NameFilter knownHeads_;
+  uint64_t namesAdded_ = 0;  // local names known so far
+  Scope scope_;
+};
+
+}  // namespace qvzhost::audit
