@@ -4,116 +4,12 @@
 #include <cstring>
 #include <span>
 
+#include "host/audit/if_stack.h"
+#include "host/audit/tag_stack.h"
+
 namespace qvzhost::audit {
 
 namespace {
-
-// What a tag holds, and so how its lines are read.
-enum class Role : uint8_t {
-  Item,          // an item or its code part: its own lines are the item's header ("Inherits C")
-  Layout,        // a window-like layout: "Begin TYPE NAME" places a control
-  Group,         // holds other tags only ("#tag Events NAME")
-  Code,          // a method, event, menu handler, getter or setter: a first line, then the body
-  Declarations,  // properties, external methods, delegates, hooks: every line declares
-  Text,          // notes, view properties, images, build steps, constants: never code
-  Line,          // a tag of one line, without an end
-};
-
-struct TagKind {
-  std::string_view name;
-  Role role;
-};
-
-// Every tag kind of Xojo and Real Studio text projects; any other is read as text. Kinds of the
-// same name in any letter case (iOSLayout, IOSLayout).
-constexpr TagKind kTagKinds[] = {
-    {"Class", Role::Item},
-    {"Module", Role::Item},
-    {"Interface", Role::Item},
-    {"WindowCode", Role::Item},
-    {"ScreenCode", Role::Item},
-    {"ViewCode", Role::Item},
-    {"WebPageCode", Role::Item},
-    {"ContainerControlCode", Role::Item},
-    {"Window", Role::Layout},
-    {"DesktopWindow", Role::Layout},
-    {"ContainerControl", Role::Layout},
-    {"DesktopContainer", Role::Layout},
-    {"WebPage", Role::Layout},
-    {"WebContainer", Role::Layout},
-    {"WebContainerControl", Role::Layout},
-    {"WebDialog", Role::Layout},
-    {"WebSession", Role::Layout},
-    {"Session", Role::Text},
-    {"MobileScreen", Role::Layout},
-    {"MobileContainer", Role::Layout},
-    {"IOSView", Role::Layout},
-    {"IOSScreen", Role::Layout},
-    {"IOSLayout", Role::Layout},
-    {"IOSContainerControl", Role::Layout},
-    {"IOSLaunchScreen", Role::Layout},
-    {"Menu", Role::Layout},
-    {"Toolbar", Role::Layout},
-    {"DesktopToolbar", Role::Layout},
-    {"Events", Role::Group},
-    {"Method", Role::Code},
-    {"Event", Role::Code},
-    {"MenuHandler", Role::Code},
-    {"Getter", Role::Code},
-    {"Setter", Role::Code},
-    {"Property", Role::Declarations},
-    {"ComputedProperty", Role::Declarations},
-    {"ExternalMethod", Role::Declarations},
-    {"DelegateDeclaration", Role::Declarations},
-    {"Hook", Role::Declarations},
-    {"Note", Role::Text},
-    {"Constant", Role::Text},
-    {"Constants", Role::Text},
-    {"Enum", Role::Text},
-    {"EnumValues", Role::Text},
-    {"Structure", Role::Text},
-    {"ViewBehavior", Role::Text},
-    {"ViewProperty", Role::Text},
-    {"ImageSpecification", Role::Text},
-    {"ImageRepresentation", Role::Text},
-    {"MultiImage", Role::Text},
-    {"BuildAutomation", Role::Text},
-    {"BuildStepsList", Role::Text},
-    {"FileType", Role::Text},
-    {"FileTypeSet", Role::Text},
-    {"ColorGroup", Role::Text},
-    {"Color", Role::Text},
-    {"WebStyle", Role::Text},
-    {"WebStyleStateGroup", Role::Text},
-    {"MenuItem", Role::Text},
-    {"Using", Role::Text},
-    {"ToolItem", Role::Text},
-    {"Instance", Role::Line},
-    {"ViewBehaviorProperty", Role::Line},
-    {"CompatibilityFlags", Role::Line},
-};
-
-const TagKind* KindOf(std::string_view name) {
-  for (const TagKind& k : kTagKinds)
-    if (k.name.size() == name.size() && EqualsNoCase(name, k.name)) return &k;
-  return nullptr;
-}
-
-struct OpenTag {
-  std::string_view name;
-  uint32_t line;
-  const TagKind* kind;  // null for a kind the audit does not know
-  int block;            // index into blocks, or -1
-  Targets flags;        // where its contents are compiled (CompatibilityFlags)
-  uint32_t undecided;   // the chain of undecided conditions of its contents
-  bool Is(Role r) const { return kind != nullptr && kind->role == r; }
-};
-
-struct IfFrame {
-  Targets parent, taken, current;
-  uint32_t undecided;  // the chain of undecided conditions, this frame's included
-  uint32_t line;
-};
 
 class Scanner {
  public:
@@ -131,10 +27,10 @@ class Scanner {
       if (number <= count) Line(code_.Line(number), number);
     }
     if (continuing_) EndStatement();
-    for (const OpenTag& t : tags_) {
+    for (const OpenTag& t : tags_.Open()) {
       if (t.kind != nullptr) throw Error(t.line, "#tag " + std::string(t.name) + " is never closed");
     }
-    if (!ifs_.empty()) throw Error(ifs_.back().line, "#If without #EndIf");
+    if (!ifs_.Empty()) throw Error(ifs_.Top().line, "#If without #EndIf");
   }
 
  private:
@@ -158,9 +54,9 @@ class Scanner {
       }
     }
     if (!Collecting()) return;
-    if (!continuing_ && start != std::string_view::npos && tags_.back().block >= 0 && OneLine(line, start)) {
+    if (!continuing_ && start != std::string_view::npos && tags_.Top().block >= 0 && OneLine(line, start)) {
       // What EndStatement does with the tokens of such a line, without them.
-      code_.blocks[static_cast<size_t>(tags_.back().block)].statements.push_back(
+      code_.blocks[static_cast<size_t>(tags_.Top().block)].statements.push_back(
           {Statement::kText, 0, state_, number, 1});
       body_ = Body();
       return;
@@ -195,7 +91,7 @@ class Scanner {
 
   // The tokens kept of a statement that is no directive, where the line is.
   size_t Wanted() const {
-    const OpenTag& top = tags_.back();
+    const OpenTag& top = tags_.Top();
     if (top.block >= 0) return 0;
     return top.Is(Role::Layout) ? 3 : 2;
   }
@@ -256,7 +152,7 @@ class Scanner {
   // it starts with a letter, does not start with "Rem" and has no "_" that could go on in the
   // next line.
   bool OneLine(std::string_view line, size_t start) const {
-    const OpenTag& top = tags_.back();
+    const OpenTag& top = tags_.Top();
     if (top.Is(Role::Layout)) return false;
     if (!IsAsciiLetter(line[start])) return false;
     size_t end = start + 1;
@@ -273,8 +169,8 @@ class Scanner {
   // After its first line (Sub, Function, Get, Set), a method or event is body text: the block
   // whose body the lines are, or -1.
   int Body() const {
-    if (tags_.empty()) return -1;
-    const int block = tags_.back().block;
+    if (tags_.Empty()) return -1;
+    const int block = tags_.Top().block;
     if (block < 0) return -1;
     const Block& b = code_.blocks[static_cast<size_t>(block)];
     return b.Code() && !b.statements.empty() ? block : -1;
@@ -282,13 +178,13 @@ class Scanner {
 
   // Lines are kept inside code and property blocks, in the item's own header and in windows.
   bool Collecting() const {
-    if (tags_.empty()) return false;
-    const OpenTag& top = tags_.back();
+    if (tags_.Empty()) return false;
+    const OpenTag& top = tags_.Top();
     if (top.block >= 0) return true;
     return top.Is(Role::Item) || top.Is(Role::Layout);
   }
 
-  Targets Flags() const { return tags_.empty() ? kEverywhere : tags_.back().flags; }
+  Targets Flags() const { return tags_.Flags(); }
 
   // "CompatibilityFlags = EXPRESSION" in a tag line's rest, up to a "," outside brackets; true when there is one.
   bool CompatibilityFlags(std::string_view rest, uint32_t line, Targets& flags, uint32_t& undecided) {
@@ -344,51 +240,31 @@ class Scanner {
     if (kind != nullptr && kind->role == Role::Line) {
       // "#tag CompatibilityFlags = ..." applies to what holds it.
       const std::string_view whole(name.data(), static_cast<size_t>(rest.data() + rest.size() - name.data()));
-      if (!tags_.empty() && EqualsNoCase(name, "CompatibilityFlags") &&
-          CompatibilityFlags(whole, line, tags_.back().flags, tags_.back().undecided) && ifs_.empty())
+      if (!tags_.Empty() && EqualsNoCase(name, "CompatibilityFlags") &&
+          CompatibilityFlags(whole, line, tags_.Top().flags, tags_.Top().undecided) && ifs_.Empty())
         state_ = State(Flags());
       return;
     }
     if (kind == nullptr && !InText()) Unknown(name);
     int block = -1;
-    static constexpr std::pair<std::string_view, Block::Kind> kKinds[] = {
-        {"Method", Block::Kind::Method},
-        {"Event", Block::Kind::Event},
-        {"MenuHandler", Block::Kind::MenuHandler},
-        {"Getter", Block::Kind::Getter},
-        {"Setter", Block::Kind::Setter},
-        {"Property", Block::Kind::Property},
-        {"ComputedProperty", Block::Kind::ComputedProperty},
-        {"ExternalMethod", Block::Kind::Declaration},
-        {"DelegateDeclaration", Block::Kind::Declaration},
-        {"Hook", Block::Kind::Declaration}};
     // Inside notes, view properties and the like nothing is code, whatever its tag.
-    if (kind != nullptr && !InText()) {
-      for (const auto& [word, k] : kKinds) {
-        if (EqualsNoCase(name, word)) {
-          Block b;
-          b.kind = k;
-          b.line = line;
-          if (k == Block::Kind::Event) b.control = control_;
-          code_.blocks.push_back(std::move(b));
-          block = static_cast<int>(code_.blocks.size() - 1);
-        }
-      }
+    if (kind != nullptr && kind->MakesBlock() && !InText()) {
+      Block b;
+      b.kind = kind->block;
+      b.line = line;
+      if (b.kind == Block::Kind::Event) b.control = control_;
+      code_.blocks.push_back(std::move(b));
+      block = static_cast<int>(code_.blocks.size() - 1);
     }
     if (EqualsNoCase(name, "Events")) control_ = std::string(Word(rest));
     Targets flags = Flags();
-    uint32_t undecided = tags_.empty() ? 0 : tags_.back().undecided;
+    uint32_t undecided = tags_.Undecided();
     CompatibilityFlags(rest, line, flags, undecided);
-    tags_.push_back({name, line, kind, block, flags, undecided});
-    if (ifs_.empty()) state_ = State(flags);
+    tags_.Push({name, line, kind, block, flags, undecided});
+    if (ifs_.Empty()) state_ = State(flags);
   }
 
-  // Whether the innermost tag that the audit knows holds text.
-  bool InText() const {
-    for (auto t = tags_.rbegin(); t != tags_.rend(); ++t)
-      if (t->kind != nullptr) return t->kind->role == Role::Text;
-    return false;
-  }
+  bool InText() const { return tags_.InText(); }
 
   void Unknown(std::string_view name) {
     for (const std::string& t : code_.unknownTags)
@@ -397,22 +273,19 @@ class Scanner {
   }
 
   void Close(std::string_view name, uint32_t line) {
-    while (!tags_.empty() && !EqualsNoCase(tags_.back().name, name) && tags_.back().kind == nullptr) tags_.pop_back();
-    if (tags_.empty() || !EqualsNoCase(tags_.back().name, name)) {
-      for (const OpenTag& t : tags_) {
-        if (EqualsNoCase(t.name, name))
-          throw Error(tags_.back().line, "#tag " + std::string(tags_.back().name) + " is never closed (#tag End" +
-                                             std::string(name) + " follows at line " + std::to_string(line) + ")");
-      }
+    if (!tags_.CloseUnknownUpTo(name)) {
+      if (tags_.Innermost(name) != nullptr)
+        throw Error(tags_.Top().line, "#tag " + std::string(tags_.Top().name) + " is never closed (#tag End" +
+                                          std::string(name) + " follows at line " + std::to_string(line) + ")");
       throw Error(line, "#tag End" + std::string(name) + " without #tag " + std::string(name));
     }
     if (continuing_) EndStatement();
-    if (tags_.back().block >= 0 && !ifs_.empty())
-      throw Error(ifs_.back().line,
+    if (tags_.Top().block >= 0 && !ifs_.Empty())
+      throw Error(ifs_.Top().line,
                   "#If without #EndIf before the #tag End" + std::string(name) + " of line " + std::to_string(line));
     if (EqualsNoCase(name, "Events")) control_.clear();
-    tags_.pop_back();
-    if (ifs_.empty()) state_ = State(Flags());
+    tags_.Pop();
+    if (ifs_.Empty()) state_ = State(Flags());
   }
 
   std::string ConditionText(std::span<const XojoToken> c) const {
@@ -428,10 +301,7 @@ class Scanner {
     return s;
   }
 
-  uint32_t Undecided() const {
-    if (!ifs_.empty()) return ifs_.back().undecided;
-    return tags_.empty() ? 0 : tags_.back().undecided;
-  }
+  uint32_t Undecided() const { return ifs_.Empty() ? tags_.Undecided() : ifs_.Top().undecided; }
 
   uint32_t State(const Targets& targets) { return State(targets, Undecided()); }
   uint32_t State(const Targets& targets, uint32_t undecided) {
@@ -455,13 +325,12 @@ class Scanner {
     if (!isElse) {
       c = Evaluate(condition, line);
       // Only what still matters: a branch already false everywhere cannot make this one undecided.
-      if (c.Any(Tri::Unknown) && !(And(f.parent, Not(f.taken)) == kNowhere)) {
+      if (c.Any(Tri::Unknown) && f.Open()) {
         code_.conditions.push_back({ConditionText(condition), f.undecided});
         f.undecided = static_cast<uint32_t>(code_.conditions.size() - 1);
       }
     }
-    f.current = And(f.parent, And(Not(f.taken), c));
-    f.taken = Or(f.taken, c);
+    f.Take(c);
     state_ = State(f.current, f.undecided);
   }
 
@@ -477,7 +346,7 @@ class Scanner {
       // "#If TargetWin32 Then Return x": the statement after Then alone is under the condition.
       for (size_t k = 1; k + 1 < t.size(); ++k) {
         if (!IsWord(t[k], "Then")) continue;
-        const Targets parent = ifs_.empty() ? Flags() : ifs_.back().current;
+        const Targets parent = ifs_.Parent(Flags());
         IfFrame f{parent, kNowhere, parent, Undecided(), d.line};
         const uint32_t outer = state_;
         Branch(f, t.subspan(1, k - 1), false, d.line);
@@ -485,18 +354,19 @@ class Scanner {
         state_ = outer;
         return true;
       }
-      if (ifs_.size() >= kMaxIfDepth) throw Error(d.line, "#If blocks nest deeper than " + std::to_string(kMaxIfDepth));
-      const Targets parent = ifs_.empty() ? Flags() : ifs_.back().current;
-      ifs_.push_back({parent, kNowhere, parent, Undecided(), d.line});
-      Branch(ifs_.back(), condition(1), false, d.line);
+      if (ifs_.Depth() >= kMaxIfDepth)
+        throw Error(d.line, "#If blocks nest deeper than " + std::to_string(kMaxIfDepth));
+      const Targets parent = ifs_.Parent(Flags());
+      ifs_.Push({parent, kNowhere, parent, Undecided(), d.line});
+      Branch(ifs_.Top(), condition(1), false, d.line);
     } else if (EqualsNoCase(d.text, "#ElseIf") || EqualsNoCase(d.text, "#Else")) {
-      if (ifs_.empty()) throw Error(d.line, std::string(d.text) + " without #If");
+      if (ifs_.Empty()) throw Error(d.line, std::string(d.text) + " without #If");
       const bool elseIf = EqualsNoCase(d.text, "#ElseIf") || (t.size() > 1 && IsWord(t[1], "If"));
-      Branch(ifs_.back(), condition(EqualsNoCase(d.text, "#ElseIf") ? 1 : 2), !elseIf, d.line);
+      Branch(ifs_.Top(), condition(EqualsNoCase(d.text, "#ElseIf") ? 1 : 2), !elseIf, d.line);
     } else if (EqualsNoCase(d.text, "#EndIf")) {
-      if (ifs_.empty()) throw Error(d.line, "#EndIf without #If");
-      ifs_.pop_back();
-      state_ = State(ifs_.empty() ? Flags() : ifs_.back().current);
+      if (ifs_.Empty()) throw Error(d.line, "#EndIf without #If");
+      ifs_.Pop();
+      state_ = State(ifs_.Parent(Flags()));
     } else {
       return false;  // #Pragma and the like
     }
@@ -511,8 +381,8 @@ class Scanner {
     if (count > 0 && t[0].kind == XojoToken::Kind::Directive) {
       const uint32_t line = t[0].line;
       singleLine_ = kNoState;
-      if (Directive(t) && tags_.back().block >= 0) {
-        Block& b = code_.blocks[static_cast<size_t>(tags_.back().block)];
+      if (Directive(t) && tags_.Top().block >= 0) {
+        Block& b = code_.blocks[static_cast<size_t>(tags_.Top().block)];
         if (singleLine_ != kNoState) {  // its statement is a body line, read by the use finder
           if (b.bodyFirst == 0) b.bodyFirst = line;
           b.bodyLast = std::max(b.bodyLast, line);
@@ -526,7 +396,7 @@ class Scanner {
     // Statements keep their lines, tokenized again when the audit looks at them: a token takes
     // more memory than the text it views. A control keeps "Begin TYPE NAME", a line of the item
     // itself its first two tokens ("Inherits C").
-    const OpenTag& top = tags_.back();
+    const OpenTag& top = tags_.Top();
     if (top.block >= 0) {
       code_.blocks[static_cast<size_t>(top.block)].statements.push_back(
           {Statement::kText, 0, state_, statementFirst_, statementLast_ - statementFirst_ + 1});
@@ -548,8 +418,8 @@ class Scanner {
   const ProjectItem& item_;
   ItemCode& code_;
   const ConditionContext& context_;
-  std::vector<OpenTag> tags_;
-  std::vector<IfFrame> ifs_;
+  TagStack tags_;
+  IfStack ifs_;
   std::string control_;
   uint32_t statementStart_ = 0;                      // its first token kept in code_.tokens
   uint32_t statementFirst_ = 0, statementLast_ = 0;  // the lines of its first and last token; 0: none yet
