@@ -126,10 +126,6 @@ bool SameRaise(const std::optional<RaisedException>& a, const std::optional<Rais
   return a->className == b->className && a->message == b->message;
 }
 
-std::string RaisesText(const RaisedException& e) {
-  return "raises " + e.className + (e.message ? ": " + *e.message : "");
-}
-
 // A value as a Xojo user sees it: Nil, False, 0.0, "" for a string without text.
 std::string XojoValue(const Value& v, const TypeRef& type) {
   switch (v.kind) {
@@ -175,15 +171,6 @@ Effect Simple(Effect::Kind kind) {
   Effect e;
   e.kind = kind;
   return e;
-}
-
-std::string JoinNames(const std::vector<std::string>& names) {
-  std::string out;
-  for (size_t i = 0; i < names.size(); ++i) {
-    out += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
-    out += names[i];
-  }
-  return out;
 }
 
 // The writable Handle of a class or its superclasses, with the class that declares it.
@@ -402,62 +389,6 @@ class Prober {
 
 }  // namespace
 
-std::string XojoTypeName(std::string_view typeName) {
-  static const char* const kFramework[] = {"String",     "Integer",    "Int8",   "Int16",   "Int32",  "Int64",
-                                           "UInt8",      "UInt16",     "UInt32", "UInt64",  "Single", "Double",
-                                           "Boolean",    "Color",      "Ptr",    "Variant", "Text",   "MemoryBlock",
-                                           "FolderItem", "Dictionary", "Date",   "DateTime"};
-  for (const char* name : kFramework) {
-    if (EqualsNoCase(typeName, name)) return name;
-  }
-  return std::string(typeName);
-}
-
-std::string XojoParameters(const Declaration& d) {
-  std::string out = "(";
-  for (size_t i = 0; i < d.parameters.size(); ++i) {
-    const Parameter& p = d.parameters[i];
-    out += i ? ", " : "";
-    out += (p.byRef ? "ByRef " : "") + p.name + " As " + XojoTypeName(p.type.name);
-    if (p.defaultValue) {
-      const Literal& l = *p.defaultValue;
-      out += " = ";
-      out += l.kind == Literal::Kind::Nil       ? "Nil"
-             : l.kind == Literal::Kind::Boolean ? (l.boolean ? "True" : "False")
-                                                : l.spelling;
-    }
-  }
-  return out + ")";
-}
-
-std::string XojoDeclaration(MemberKind kind, const Declaration& d) {
-  const std::string result = d.result ? " As " + XojoTypeName(d.result->name) : "";
-  switch (kind) {
-    case MemberKind::Constructor:
-      return "Constructor" + XojoParameters(d);
-    case MemberKind::Event:
-      return "Event " + d.name + XojoParameters(d) + result;
-    case MemberKind::SharedMethod:
-    case MemberKind::SharedProperty:
-      return "Shared " + XojoDeclaration(MemberKind::Method, d);
-    default:
-      return (d.result ? "Function " : "Sub ") + d.name + XojoParameters(d) + result;
-  }
-}
-
-std::string XojoProperty(const PropertyInfo& p) {
-  return std::string(p.shared ? "Shared " : "") + "Property " + p.name + " As " + XojoTypeName(p.type.name);
-}
-
-std::string XojoConstant(const Constant& c) {
-  const char* type = c.value.kind == Literal::Kind::Integer   ? "Integer"
-                     : c.value.kind == Literal::Kind::Double  ? "Double"
-                     : c.value.kind == Literal::Kind::Boolean ? "Boolean"
-                     : c.value.kind == Literal::Kind::String  ? "String"
-                                                              : nullptr;
-  return "Const " + c.name + (type ? std::string(" As ") + type : "") + " = " + c.value.spelling;
-}
-
 std::vector<const MemberAnswer*> ClassAnswers::Find(std::string_view name) const {
   std::vector<const MemberAnswer*> found;
   for (const auto& m : members) {
@@ -542,68 +473,6 @@ ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference) {
     m.plain = PlainWords(m.effects);
   }
   return out;
-}
-
-std::string PlainWords(const Effect& e) {
-  std::string base;
-  switch (e.kind) {
-    case Effect::Kind::Raises:
-      base = e.exception ? RaisesText(*e.exception) : "raises";
-      break;
-    case Effect::Kind::Refused:
-      base = (e.constructor ? "the host refuses it: " : "the host refuses the call: ") + e.value;
-      break;
-    case Effect::Kind::Returns:
-      base = "returns " + e.value;
-      break;
-    case Effect::Kind::DoesNothing:
-      base = "does nothing";
-      break;
-    case Effect::Kind::ReadOnly:
-      base = "read-only";
-      break;
-    case Effect::Kind::AssignIgnored:
-      base = "assigning it does nothing";
-      break;
-    case Effect::Kind::KeepsAssigned:
-      base = "keeps what is assigned (" + e.value + " at first)";
-      break;
-    case Effect::Kind::SetsNil:
-      base = "sets " + JoinNames(e.arguments) + " to Nil";
-      break;
-    case Effect::Kind::Creates:
-      base = "creates the object";
-      break;
-    case Effect::Kind::GivesNil:
-      base = "gives Nil";
-      break;
-    case Effect::Kind::NeverFires:
-      base = "never fires";
-      break;
-    case Effect::Kind::Value:
-      base = e.value;
-      break;
-  }
-  switch (e.when) {
-    case Effect::When::Always:
-      return base;
-    case Effect::When::NilArguments:
-      return "with " + (e.arguments.empty() ? std::string("Nil arguments") : JoinNames(e.arguments) + " Nil") + ", " +
-             base;
-    case Effect::When::Otherwise:
-      return "otherwise " + base;
-    case Effect::When::HandleSet:
-      return "called on an object whose Handle is not 0, " + base;
-    case Effect::When::Assigned:
-      return "once assigned, " + base;
-  }
-  return base;
-}
-
-std::string PlainWords(const std::vector<Effect>& effects) {
-  std::string words;
-  for (const Effect& e : effects) words += (words.empty() ? "" : "; ") + PlainWords(e);
-  return words;
 }
 
 std::vector<ClassAnswers> AnswerAll(Host& host, bool reference) {

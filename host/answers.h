@@ -18,10 +18,9 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/xojo_spelling.h"
 
 namespace qvzhost {
-
-enum class MemberKind { Constructor, Property, Method, SharedProperty, SharedMethod, Event, Constant };
 
 // One way a member raises: on every plain use, when some object arguments are Nil, or when it is
 // called on an object whose Handle is not 0 (a constructor called a second time).
@@ -108,21 +107,5 @@ ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference = true
 std::vector<ClassAnswers> AnswerAll(Host& host, bool reference = true);
 // The answers of a class by name, letter case ignored; nullptr when not registered.
 const ClassAnswers* FindAnswers(const std::vector<ClassAnswers>& all, std::string_view className);
-
-// A registered declaration as a Xojo user writes it: "Function copy() As NSURLRequestQVZ",
-// "Sub setDestination(path As String, allowOverwrite As Boolean)",
-// "Shared Function sharedURLCache() As NSURLCacheQVZ", "Constructor(url As String)",
-// "Event didReceiveData(newData As MemoryBlock)". Framework type names take the spelling of the
-// Xojo manual (String, MemoryBlock, FolderItem); other names stay as registered.
-std::string XojoDeclaration(MemberKind kind, const Declaration& declaration);
-// The parameter list of a declaration as a Xojo user writes it: "(url As String)",
-// "(request As NSURLRequestQVZ, startImmediately As Boolean)"; the one spelling of every report.
-std::string XojoParameters(const Declaration& declaration);
-// "Property Handle As Integer", "Shared Property Debugging As Boolean".
-std::string XojoProperty(const PropertyInfo& property);
-// "Const NSURLResponseUnknownLength As Integer = -1".
-std::string XojoConstant(const Constant& constant);
-// "String", "MemoryBlock", or `typeName` unchanged when it is no framework type.
-std::string XojoTypeName(std::string_view typeName);
 
 }  // namespace qvzhost

@@ -223,6 +223,8 @@ const std::vector<EntryCall>& Host::CallLog() const { return impl_->callLog; }
 void Host::ClearCallLog() { impl_->callLog.clear(); }
 const qvzhost::Ledger& Host::Ledger() const { return impl_->refs.Described(); }
 
+std::string Host::ObjectName(const void* object) const { return impl_->refs.Name(Ledger::Kind::Object, object); }
+
 std::vector<std::string> Host::CallNames() const {
   std::vector<std::string> names;
   for (const auto& c : impl_->callLog) names.push_back(c.entry);

@@ -299,13 +299,16 @@ class Host {
   std::vector<std::string> CallNames() const;
   void ClearCallLog();
   const qvzhost::Ledger& Ledger() const;
+  // An object reference as the ledger names it: "NSURLRequestQVZ #2".
+  std::string ObjectName(const void* object) const;
 
  private:
   std::unique_ptr<detail::HostState> impl_;
 };
 
 bool SameValue(const Value& a, const Value& b);  // same kind and the same value or reference
-std::string DescribeValue(const Value& value);   // "Integer -1", "String nil", "NSURLRequestQVZ #2"
-std::string FlagsText(uint32_t flags);           // "0x308"
+// "Integer -1", "String nil"; an object as `host` names it ("NSURLRequestQVZ #2"), else "object".
+std::string DescribeValue(const Value& value, const Host* host = nullptr);
+std::string FlagsText(uint32_t flags);  // "0x308"
 
 }  // namespace qvzhost

@@ -333,10 +333,10 @@ struct Runner {
     Flush();
     const bool voidCall = v.IsNil() && v.typeName.empty() && s.expr.kind == Expr::Kind::Member;
     if (!s.assignTo.empty()) {
-      out << "= " << s.assignTo << ": " << DescribeValue(v) << "\n";
+      out << "= " << s.assignTo << ": " << DescribeValue(v, &host) << "\n";
       Assign(s.assignTo, std::move(v));
     } else {
-      if (!voidCall) out << "= " << DescribeValue(v) << "\n";
+      if (!voidCall) out << "= " << DescribeValue(v, &host) << "\n";
       host.Release(v);
     }
   }

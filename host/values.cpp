@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "host/host_state.h"
+#include "host/host.h"
 
 namespace qvzhost {
 
@@ -103,7 +103,7 @@ std::string PropertyInfo::Notation() const { return name + " As " + type.name; }
 
 std::string FlagsText(uint32_t flags) { return Hex(flags); }
 
-std::string DescribeValue(const Value& v) {
+std::string DescribeValue(const Value& v, const Host* host) {
   switch (v.kind) {
     case Value::Kind::Nil:
       return v.typeName.empty() ? "nil" : v.typeName + " nil";
@@ -123,10 +123,8 @@ std::string DescribeValue(const Value& v) {
       if (v.encoding != kEncodingUTF8) s += " (" + EncodingName(v.encoding) + ")";
       return s;
     }
-    case Value::Kind::Object: {
-      const detail::HostState* h = detail::g_current;
-      return h != nullptr ? h->refs.Name(Ledger::Kind::Object, v.object) : "object";
-    }
+    case Value::Kind::Object:
+      return host != nullptr ? host->ObjectName(v.object) : "object";
   }
   return "?";
 }

@@ -30,7 +30,6 @@ class Baseline {
 
   // Marks each use that is reported: Unchanged when its fingerprint is in the baseline, else New.
   void Apply(std::vector<Use>& uses) const;
-  size_t Size() const { return fingerprints_.size(); }
 
  private:
   std::unordered_set<std::string> fingerprints_;

@@ -447,10 +447,6 @@ ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> f
   return code;
 }
 
-ItemCode ScanItem(const ProjectItem& item, const ConditionContext& context) {
-  return ScanItemText(item, FileText::Read(item.file), context);
-}
-
 std::vector<std::string> ItemCode::Undecided(uint32_t state) const {
   std::vector<std::string> texts;
   for (uint32_t c = states[state].undecided; c != 0; c = conditions[c].outer) texts.push_back(conditions[c].text);

@@ -78,11 +78,9 @@ struct ItemCode {
 // #If blocks nested deeper than this are an input error.
 inline constexpr size_t kMaxIfDepth = 512;
 
-// Reads and scans an item file, deciding its conditions in `context`. Throws InputError for a file
-// that is not UTF-8, for unbalanced #tag blocks and #If blocks and for nesting past the limits,
-// with the file and line.
-ItemCode ScanItem(const ProjectItem& item, const ConditionContext& context);
-// The same for a text read already; `item` names the file in messages.
+// Scans the text of an item file (`item` names it in messages), deciding its conditions in
+// `context`. Throws InputError for a file that is not UTF-8, for unbalanced #tag blocks and #If
+// blocks and for nesting past the limits, with the file and line.
 ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> file, const ConditionContext& context);
 
 }  // namespace qvzhost::audit

@@ -156,8 +156,8 @@ class CatalogueRun {
   }
 
   void ExpectAnswer(const std::string& where, const Value& got, const Value& want) {
-    EXPECT_TRUE(qvzhost::SameValue(got, want))
-        << where << ": answered " << qvzhost::DescribeValue(got) << ", expected " << qvzhost::DescribeValue(want);
+    EXPECT_TRUE(qvzhost::SameValue(got, want)) << where << ": answered " << qvzhost::DescribeValue(got, &host_)
+                                               << ", expected " << qvzhost::DescribeValue(want, &host_);
     host_.Release(got);
   }
 
@@ -178,8 +178,8 @@ class CatalogueRun {
     alive = host_.Ledger().AliveCount();
     host_.SetProperty(cls, p, self, assigned);
     const bool keeps = KeepsAssignedValue(cls, p.name);
-    ExpectAnswer(where + " after assigning " + qvzhost::DescribeValue(assigned), host_.GetProperty(cls, p, self),
-                 keeps ? assigned : inert);
+    ExpectAnswer(where + " after assigning " + qvzhost::DescribeValue(assigned, &host_),
+                 host_.GetProperty(cls, p, self), keeps ? assigned : inert);
     if (keeps) {
       host_.SetProperty(cls, p, self, inert);
       ExpectAnswer(where + " after assigning it back", host_.GetProperty(cls, p, self), inert);
@@ -219,7 +219,7 @@ class CatalogueRun {
       ExpectAnswer(where, got, *inert);
     } else {
       EXPECT_TRUE(got.IsNil() && got.typeName.empty())
-          << where << ": a method without result answered " << qvzhost::DescribeValue(got);
+          << where << ": a method without result answered " << qvzhost::DescribeValue(got, &host_);
     }
     ExpectQuiet(where, alive);
     if (m.assignRoutine == 0) return;
@@ -228,7 +228,8 @@ class CatalogueRun {
     const Value assigned = SampleValue(host_, owned, *m.declaration.result, *Classify(host_, *m.declaration.result));
     alive = host_.Ledger().AliveCount();
     host_.Set(self, m.declaration.name, assigned);
-    ExpectAnswer(where + " after assigning " + qvzhost::DescribeValue(assigned), host_.CallMethod(m, self, {}), *inert);
+    ExpectAnswer(where + " after assigning " + qvzhost::DescribeValue(assigned, &host_), host_.CallMethod(m, self, {}),
+                 *inert);
     ExpectQuiet(where, alive);
   }
 
@@ -303,7 +304,7 @@ TEST(CatalogueMembers, ConstantsHaveTheirDeclaredValues) {
         continue;
       }
       const Value got = host->SharedGet(cls->name, k.constant.name);
-      EXPECT_TRUE(qvzhost::SameValue(got, Value::Integer(it->second))) << qvzhost::DescribeValue(got);
+      EXPECT_TRUE(qvzhost::SameValue(got, Value::Integer(it->second))) << qvzhost::DescribeValue(got, &*host);
     }
   }
   EXPECT_EQ(registered, expected.size());

@@ -32,12 +32,12 @@ TEST(SendSynchronousRequest, ReleasesAndClearsBothSlotsErrorFirstAndAnswersNil) 
         // NSErrorQVZ is not registered here; the host takes any object in its place.
         const Value error = c.error ? owned.StandIn() : Value::Nil();
         std::vector<std::string> releases;
-        if (c.error) releases.push_back("(" + qvzhost::DescribeValue(error) + ")");
-        if (c.response) releases.push_back("(" + qvzhost::DescribeValue(response) + ")");
+        if (c.error) releases.push_back("(" + qvzhost::DescribeValue(error, &*host) + ")");
+        if (c.response) releases.push_back("(" + qvzhost::DescribeValue(response, &*host) + ")");
 
         host->ClearCallLog();
         const Value got = host->SharedCall("NSURLConnectionQVZ", "sendSynchronousRequest", {request, response, error});
-        EXPECT_TRUE(got.IsNil()) << qvzhost::DescribeValue(got);
+        EXPECT_TRUE(got.IsNil()) << qvzhost::DescribeValue(got, &*host);
         EXPECT_EQ(host->LastByRefSlots(), (std::vector<void*>{nullptr, nullptr}));
 
         std::vector<std::string> unlocked;
@@ -49,7 +49,7 @@ TEST(SendSynchronousRequest, ReleasesAndClearsBothSlotsErrorFirstAndAnswersNil) 
         // Only the slots' references went: the caller's own are still alive.
         for (const Value& held : {response, error}) {
           if (held.IsNil()) continue;
-          EXPECT_NE(host->InstanceMemory(held), nullptr) << qvzhost::DescribeValue(held) << " died";
+          EXPECT_NE(host->InstanceMemory(held), nullptr) << qvzhost::DescribeValue(held, &*host) << " died";
         }
 
         EXPECT_EQ(qvztest::TakeEventTexts(*host),
