@@ -1,16 +1,29 @@
 # Runs plugin-host audit on one fixture project and compares what it prints on both streams,
 # and its exit status, with the fixture's committed expected file.
 #
-#   cmake -DPROGRAM=... -DPLUGIN=... -DPROJECTS=dir -DNAME=fixture [-DFORMAT=json] [-DEMULATOR="x|y"]
+#   cmake -DPROGRAM=... -DPLUGIN=... -DPROJECTS=dir -DNAME=fixture [-DFORMAT=json|all] [-DEMULATOR="x|y"]
 #         -DEXPECTED=file [-DBLESS=1] -P run_audit.cmake
 #
+# FORMAT=all runs every format plugin-host names in its usage, each against the one expected file:
+# a bad input gives the same message and status whatever the format.
 # BLESS=1 writes what it gave to the expected file instead (scripts/bless-audit.sh).
 #
 # A fixture's arguments.txt, if any, holds more arguments, one a line (--xojo-version 2019.02).
+cmake_minimum_required(VERSION 3.20)  # a script: IN_LIST and the like
 string(REPLACE "|" ";" emulator "${EMULATOR}")
-set(format_args "")
-if(FORMAT)
-  set(format_args --format ${FORMAT})
+set(formats "${FORMAT}")
+if(FORMAT STREQUAL "all")
+  execute_process(COMMAND ${emulator} ${PROGRAM} help audit OUTPUT_VARIABLE usage RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT usage MATCHES "PROJECT\\.xojo_project \\[--format ([a-z|-]+)\\]")
+    message(FATAL_ERROR "plugin-host help audit names no formats (status ${status}):\n${usage}")
+  endif()
+  string(REPLACE "|" ";" formats "${CMAKE_MATCH_1}")
+  if(NOT "text" IN_LIST formats)
+    message(FATAL_ERROR "plugin-host help audit names no text format: ${CMAKE_MATCH_1}")
+  endif()
+  if(BLESS)
+    set(formats text)
+  endif()
 endif()
 # The fixture's folder is the root; its project is NAME.xojo_project (or NAME.rbvcp), in the folder
 # or one below it (items shared through ".."), or NAME without an extension.
@@ -22,23 +35,33 @@ set(extra "")
 if(EXISTS ${PROJECTS}/${NAME}/arguments.txt)
   file(STRINGS ${PROJECTS}/${NAME}/arguments.txt extra)
 endif()
-execute_process(COMMAND ${emulator} ${PROGRAM} audit ${PLUGIN} ${project} --root ${NAME} ${extra} ${format_args}
-                WORKING_DIRECTORY ${PROJECTS}
-                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
-set(actual "${out}")
-if(NOT err STREQUAL "")
-  string(APPEND actual "--- standard error\n${err}")
+if(formats STREQUAL "")
+  set(formats "-")  # the default format, no --format
 endif()
-string(APPEND actual "--- exit status ${status}\n")
-string(REPLACE "\r\n" "\n" actual "${actual}")
-if(BLESS)
-  file(WRITE "${EXPECTED}" "${actual}")
-  return()
-endif()
-file(READ "${EXPECTED}" expected)
-if(NOT actual STREQUAL expected)
-  get_filename_component(name "${EXPECTED}" NAME)
-  set(written "${CMAKE_CURRENT_BINARY_DIR}/${NAME}.${name}.actual")
-  file(WRITE "${written}" "${actual}")
-  message(FATAL_ERROR "plugin-host audit of ${NAME} differs from ${EXPECTED}; what it gave is in ${written}")
-endif()
+foreach(format ${formats})
+  set(format_args "")
+  if(NOT format STREQUAL "-")
+    set(format_args --format ${format})
+  endif()
+  execute_process(COMMAND ${emulator} ${PROGRAM} audit ${PLUGIN} ${project} --root ${NAME} ${extra} ${format_args}
+                  WORKING_DIRECTORY ${PROJECTS}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  set(actual "${out}")
+  if(NOT err STREQUAL "")
+    string(APPEND actual "--- standard error\n${err}")
+  endif()
+  string(APPEND actual "--- exit status ${status}\n")
+  string(REPLACE "\r\n" "\n" actual "${actual}")
+  if(BLESS)
+    file(WRITE "${EXPECTED}" "${actual}")
+    return()
+  endif()
+  file(READ "${EXPECTED}" expected)
+  if(NOT actual STREQUAL expected)
+    get_filename_component(name "${EXPECTED}" NAME)
+    set(written "${CMAKE_CURRENT_BINARY_DIR}/${NAME}.${format}.${name}.actual")
+    file(WRITE "${written}" "${actual}")
+    string(REPLACE ";" " " shown "${format_args}")
+    message(FATAL_ERROR "plugin-host audit ${shown} of ${NAME} differs from ${EXPECTED}; what it gave is in ${written}")
+  endif()
+endforeach()

@@ -1,0 +1,390 @@
+// The audit's findings, case by case in the way of a linter's tests: a snippet of Xojo code goes
+// through the real scanner, use finder and suppressions against the answers of the plugin in this
+// process, and comes out as each use's rule, reported level and compile state. Then member
+// resolution over the class tables, baseline matching, and each emitter on a small report.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/audit/answer_book.h"
+#include "host/audit/baseline.h"
+#include "host/audit/declarations.h"
+#include "host/audit/findings_report.h"
+#include "host/audit/member_lookup.h"
+#include "host/audit/project_tables.h"
+#include "host/audit/report_formats.h"
+#include "host/audit/scanner.h"
+#include "host/audit/suppressions.h"
+#include "host/audit/uses.h"
+#include "host/host.h"
+#include "plugin/plugin_main.h"
+
+namespace qvzhost::audit {
+namespace {
+
+Host& PluginHost() {
+  static Host* host = [] {
+    auto* h = new Host(HostOptions{});
+    h->Attach(&REALPluginMain);
+    return h;
+  }();
+  return *host;
+}
+
+// One module item whose method Run holds `body` (its lines, each indented as the IDE saves them).
+std::string ModuleText(const std::string& body) {
+  std::string text = "#tag Module\nProtected Module Checks\n\t#tag Method, Flags = &h0\n\t\tSub Run()\n";
+  std::istringstream lines(body);
+  for (std::string line; std::getline(lines, line);) text += "\t\t  " + line + "\n";
+  return text + "\t\tEnd Sub\n\t#tag EndMethod\n\nEnd Module\n#tag EndModule\n";
+}
+
+// An item scanned and searched as the audit does it, its uses suppressed and fingerprinted.
+struct Audited {
+  Project project;
+  std::unique_ptr<ProjectItem> item = std::make_unique<ProjectItem>();
+  ItemCode code;
+  std::vector<Use> uses;
+};
+
+std::unique_ptr<Audited> AuditText(const std::string& text, ProjectType type = ProjectType::Desktop) {
+  auto a = std::make_unique<Audited>();
+  a->project.path = "checks.xojo_project";
+  a->project.typeValue = "Desktop";
+  a->project.type = type;
+  ProjectItem& item = *a->item;
+  item.kind = "Module";
+  item.name = "Checks";
+  item.named = item.relative = item.file = item.fromRoot = "Checks.xojo_code";
+  item.code = item.text = item.found = true;
+  a->code = ScanItemText(item, FileText::Own(text), ConditionContext{type, {}});
+  const ProjectTables tables = BuildTables(PluginHost(), {ReadDeclarations(a->code)});
+  AnswerBook answers(PluginHost());
+  a->uses = FindItemUses(tables, answers, a->code);
+  ApplySuppressions(a->code, a->uses);
+  SetFingerprints(a->code, a->uses);
+  return a;
+}
+
+const char* CompiledWord(const Use& u) {
+  return u.compiled == Compiled::Yes ? "yes" : u.compiled == Compiled::Guarded ? "guarded" : "undecided";
+}
+
+// "3:5 QVZ203 warning yes": where in the snippet (its first line is line 1), the rule, the
+// reported level, the compile state; " accepted" when a suppression accepts it.
+std::vector<std::string> Outline(const Audited& a) {
+  std::vector<std::string> out;
+  for (const Use& u : a.uses) {
+    std::string s = std::to_string(u.line - 4) + ":" + std::to_string(u.column - 4) + " " +
+                    std::string(RuleOf(u.rule).id) + " " + LevelName(ReportedLevel(u)) + " " + CompiledWord(u);
+    if (u.accepted) s += " accepted";
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+struct RuleCase {
+  const char* code;
+  std::vector<std::string> uses;
+};
+
+const RuleCase kRuleCases[] = {
+    // Constructors: the overload the argument count picks, and what it does.
+    {"Var r As New NSURLRequestQVZ(\"https://example.com/\")", {"1:14 QVZ301 note yes"}},
+    {"Var c As New NSURLConnectionQVZ(Nil)", {"1:14 QVZ101 error yes"}},
+    {"Var r As NSURLRequestQVZ", {"1:10 QVZ302 note yes"}},
+    // Members of a declared variable; a result that is Nil makes the next member raise.
+    {"Var cache As NSURLCacheQVZ\ncache.removeAllCachedResponses", {"1:14 QVZ302 note yes", "2:7 QVZ203 warning yes"}},
+    {"Var cache As NSURLCacheQVZ\nVar n As Integer = cache.currentDiskUsage",
+     {"1:14 QVZ302 note yes", "2:26 QVZ202 warning yes"}},
+    {"NSURLCacheQVZ.sharedURLCache.removeAllCachedResponses", {"1:15 QVZ201 warning yes", "1:30 QVZ102 error yes"}},
+    {"Var n As Integer = NSURLRequestQVZ.NSURLRequestReloadIgnoringCacheData", {"1:36 QVZ304 note yes"}},
+    // Letter case does not matter to Xojo, nor to the audit.
+    {"var cache as nsurlcacheqvz\nCACHE.REMOVEALLCACHEDRESPONSES", {"1:14 QVZ302 note yes", "2:7 QVZ203 warning yes"}},
+    // The level is the rule's whatever the compile state; undecided is the state beside it.
+    {"#If TargetMacOS\nVar c As New NSURLConnectionQVZ(Nil)\n#EndIf", {"2:14 QVZ101 error guarded"}},
+    {"#If DebugBuild\nVar c As New NSURLConnectionQVZ(Nil)\n#EndIf", {"2:14 QVZ101 error undecided"}},
+    {"#If DebugBuild\nNSURLCacheQVZ.sharedURLCache.removeAllCachedResponses\n#EndIf",
+     {"2:15 QVZ201 warning undecided", "2:30 QVZ102 error undecided"}},
+    {"#If TargetWindows Then NSURLCacheQVZ.sharedURLCache.removeAllCachedResponses",
+     {"1:38 QVZ201 warning yes", "1:53 QVZ102 error yes"}},
+    // A handler added for an event that never fires here.
+    {"Var c As NSURLConnectionQVZ\nAddHandler c.didFinishLoading, AddressOf Done",
+     {"1:10 QVZ302 note yes", "2:14 QVZ204 warning yes"}},
+    // Suppressions: on the use's line, or a comment line of its own just before it.
+    {"Var cache As NSURLCacheQVZ\ncache.removeAllCachedResponses ' qvz-audit: accept QVZ203 -- harmless",
+     {"1:14 QVZ302 note yes", "2:7 QVZ203 warning yes accepted"}},
+    {"Var cache As NSURLCacheQVZ\n// qvz-audit: accept QVZ203\ncache.removeAllCachedResponses",
+     {"1:14 QVZ302 note yes", "3:7 QVZ203 warning yes accepted"}},
+    {"Var cache As NSURLCacheQVZ\ncache.removeAllCachedResponses ' QVZ-AUDIT: ACCEPT qvz203",
+     {"1:14 QVZ302 note yes", "2:7 QVZ203 warning yes accepted"}},
+    // A trailing comment covers its own line only; the rule must be the use's.
+    {"Var cache As NSURLCacheQVZ ' qvz-audit: accept QVZ203\ncache.removeAllCachedResponses",
+     {"1:14 QVZ302 note yes", "1:30 QVZ901 warning yes", "2:7 QVZ203 warning yes"}},
+    {"Var cache As NSURLCacheQVZ\ncache.removeAllCachedResponses ' qvz-audit: accept QVZ202",
+     {"1:14 QVZ302 note yes", "2:7 QVZ203 warning yes", "2:34 QVZ901 warning yes"}},
+    {"Var cache As NSURLCacheQVZ\ncache.removeAllCachedResponses ' qvz-audit: accept QVZ999, QVZ203",
+     {"1:14 QVZ302 note yes", "2:7 QVZ203 warning yes accepted", "2:34 QVZ902 warning yes"}},
+    // Inside a string it is no comment; a guarded use needs none but makes the comment used.
+    {"Var s As String = \"' qvz-audit: accept QVZ203\"", {}},
+    {"#If TargetMacOS\nNSURLCacheQVZ.sharedURLCache ' qvz-audit: accept QVZ201\n#EndIf",
+     {"2:15 QVZ201 warning guarded"}},
+};
+
+TEST(RuleChoice, SnippetGivesRuleAndLevel) {
+  for (const RuleCase& c : kRuleCases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_EQ(Outline(*AuditText(ModuleText(c.code))), c.uses);
+  }
+}
+
+struct MemberCase {
+  const char* cls;
+  MemberQuery query;
+  MemberMatch::Kind kind;
+  const char* owner;  // the class that declares it
+  size_t fit;         // overloads, for Methods
+};
+
+const MemberCase kMemberCases[] = {
+    {"NSURLCacheQVZ", {"removeAllCachedResponses"}, MemberMatch::Kind::Methods, "NSURLCacheQVZ", 1},
+    {"NSURLCacheQVZ", {"REMOVEALLCACHEDRESPONSES"}, MemberMatch::Kind::Methods, "NSURLCacheQVZ", 1},
+    {"NSURLCacheQVZ", {"sharedURLCache", true}, MemberMatch::Kind::Methods, "NSURLCacheQVZ", 1},
+    // On the class itself only shared members are reached.
+    {"NSURLCacheQVZ", {"removeAllCachedResponses", true}, MemberMatch::Kind::None, "", 0},
+    {"NSURLRequestQVZ", {"Handle"}, MemberMatch::Kind::Property, "NSURLRequestQVZ", 0},
+    {"NSURLRequestQVZ", {"Handle", true}, MemberMatch::Kind::None, "", 0},
+    {"NSURLRequestQVZ",
+     {"NSURLRequestReloadIgnoringCacheData", true},
+     MemberMatch::Kind::Constant,
+     "NSURLRequestQVZ",
+     0},
+    // A subclass reaches its superclass's members.
+    {"NSMutableURLRequestQVZ", {"URL"}, MemberMatch::Kind::Methods, "NSURLRequestQVZ", 1},
+    {"NSMutableURLRequestQVZ",
+     {"setURL", false, false, false, 1},
+     MemberMatch::Kind::Methods,
+     "NSMutableURLRequestQVZ",
+     1},
+    // Overloads by argument count; none that fits names all of them.
+    {"NSURLRequestQVZ", {"requestWithURL", true, false, false, 1}, MemberMatch::Kind::Methods, "NSURLRequestQVZ", 1},
+    {"NSURLRequestQVZ", {"requestWithURL", true, false, false, 3}, MemberMatch::Kind::Methods, "NSURLRequestQVZ", 1},
+    {"NSURLRequestQVZ", {"requestWithURL", true, false, false, 2}, MemberMatch::Kind::Methods, "NSURLRequestQVZ", 2},
+    // A constructor is no member; nor is a name the class does not have.
+    {"NSURLRequestQVZ", {"Constructor"}, MemberMatch::Kind::None, "", 0},
+    {"NSURLRequestQVZ", {"noSuchMember"}, MemberMatch::Kind::None, "", 0},
+    // Only a handler's member is read as an event first.
+    {"NSURLConnectionQVZ", {"didFinishLoading", false, true}, MemberMatch::Kind::Event, "NSURLConnectionQVZ", 0},
+    {"NSURLConnectionQVZ", {"DIDFINISHLOADING", false, true}, MemberMatch::Kind::Event, "NSURLConnectionQVZ", 0},
+    {"NSURLConnectionQVZ", {"didFinishLoading"}, MemberMatch::Kind::None, "", 0},
+};
+
+TEST(MemberResolution, OverTheClassTables) {
+  for (const MemberCase& c : kMemberCases) {
+    SCOPED_TRACE(std::string(c.cls) + "." + std::string(c.query.name));
+    const ClassInfo* cls = PluginHost().FindClass(c.cls);
+    ASSERT_NE(cls, nullptr);
+    const MemberMatch m = ResolveMember(*cls, c.query);
+    EXPECT_EQ(m.kind, c.kind);
+    if (c.kind == MemberMatch::Kind::None) continue;
+    ASSERT_NE(m.owner, nullptr);
+    EXPECT_EQ(m.owner->name, c.owner);
+    if (c.kind == MemberMatch::Kind::Methods) {
+      EXPECT_EQ(m.fit.size(), c.fit);
+    }
+    if (c.kind == MemberMatch::Kind::Event) {
+      EXPECT_EQ(m.event, EventNamed(*m.owner, c.query.name));
+    }
+  }
+}
+
+TEST(MemberResolution, EventsAndConstructors) {
+  const ClassInfo* connection = PluginHost().FindClass("NSURLConnectionQVZ");
+  ASSERT_NE(connection, nullptr);
+  ASSERT_FALSE(connection->events.empty());
+  const std::string name = connection->events[0].declaration.name;
+  const EventMatch e = FindEvent(*connection, name);
+  EXPECT_EQ(e.owner, connection);
+  EXPECT_EQ(e.event, &connection->events[0]);
+  EXPECT_EQ(FindEvent(*connection, "noSuchEvent").event, nullptr);
+
+  const ClassInfo* request = PluginHost().FindClass("NSURLRequestQVZ");
+  ASSERT_NE(request, nullptr);
+  EXPECT_EQ(FittingConstructors(*request, 1).size(), 1u);
+  EXPECT_EQ(FittingConstructors(*request, 3).size(), 1u);
+  EXPECT_EQ(FittingConstructors(*request, 0).size(), 2u);  // none fits: all of them
+  EXPECT_NE(FittingConstructors(*request, 1)[0], FittingConstructors(*request, 3)[0]);
+}
+
+// The fingerprints of a snippet's reported uses.
+std::vector<std::string> Fingerprints(const std::string& body) {
+  const auto a = AuditText(ModuleText(body));
+  std::vector<std::string> out;
+  for (const Use& u : a->uses)
+    if (u.compiled != Compiled::Guarded && !u.accepted) out.push_back(u.fingerprint);
+  return out;
+}
+
+// "new" or "unchanged" for each reported use of `now` against a baseline of `before`.
+std::vector<std::string> AgainstBaseline(const std::string& before, const std::string& now) {
+  const Baseline baseline = Baseline::Of(Fingerprints(before));
+  auto a = AuditText(ModuleText(now));
+  baseline.Apply(a->uses);
+  std::vector<std::string> out;
+  for (const Use& u : a->uses) {
+    if (u.compiled == Compiled::Guarded || u.accepted) {
+      EXPECT_EQ(u.baseline, Use::Baseline::None);
+      continue;
+    }
+    out.push_back(std::string(RuleOf(u.rule).id) + " " +
+                  (u.baseline == Use::Baseline::Unchanged ? "unchanged" : "new"));
+  }
+  return out;
+}
+
+struct BaselineCase {
+  const char* what;
+  const char* before;
+  const char* now;
+  std::vector<std::string> uses;
+};
+
+const BaselineCase kBaselineCases[] = {
+    {"the same code",
+     "Var c As NSURLCacheQVZ\nc.removeAllCachedResponses",
+     "Var c As NSURLCacheQVZ\nc.removeAllCachedResponses",
+     {"QVZ302 unchanged", "QVZ203 unchanged"}},
+    {"lines added above",
+     "Var c As NSURLCacheQVZ\nc.removeAllCachedResponses",
+     "Var c As NSURLCacheQVZ\nVar i As Integer\n\nc.removeAllCachedResponses",
+     {"QVZ302 unchanged", "QVZ203 unchanged"}},
+    {"a new indent",
+     "Var c As NSURLCacheQVZ\nc.removeAllCachedResponses",
+     "Var c As NSURLCacheQVZ\n    c.removeAllCachedResponses",
+     {"QVZ302 unchanged", "QVZ203 unchanged"}},
+    {"an edited line",
+     "Var c As NSURLCacheQVZ\nc.removeAllCachedResponses",
+     "Var c As NSURLCacheQVZ\nc.removeAllCachedResponses // now",
+     {"QVZ302 unchanged", "QVZ203 new"}},
+    {"a second equal line",
+     "Var c As NSURLCacheQVZ\nc.removeAllCachedResponses",
+     "Var c As NSURLCacheQVZ\nc.removeAllCachedResponses\nc.removeAllCachedResponses",
+     {"QVZ302 unchanged", "QVZ203 unchanged", "QVZ203 new"}},
+    {"an accepted use is no baseline",
+     "Var c As NSURLCacheQVZ\nc.removeAllCachedResponses ' qvz-audit: accept QVZ203",
+     "Var c As NSURLCacheQVZ\nc.removeAllCachedResponses",
+     {"QVZ302 unchanged", "QVZ203 new"}},
+};
+
+TEST(BaselineMatching, ByItemRuleLineAndPlace) {
+  for (const BaselineCase& c : kBaselineCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(AgainstBaseline(c.before, c.now), c.uses);
+  }
+}
+
+// A small report: an undecided error, a note, a guarded use and an accepted one.
+const char* const kReportBody =
+    "#If DebugBuild\nVar c As New NSURLConnectionQVZ(Nil)\n#EndIf\n"
+    "Var cache As NSURLCacheQVZ\n"
+    "#If TargetMacOS\ncache.removeAllCachedResponses\n#EndIf\n"
+    "cache.removeAllCachedResponses ' qvz-audit: accept QVZ203 -- reviewed";
+
+std::string Emit(AuditFormat format, const Audited& a, Summary& summary) {
+  ReadNotes notes;
+  const ReportHead head{a.project, 1, 11, notes, false};
+  std::ostringstream out;
+  const std::unique_ptr<Report> report = StartReport(format, head, out);
+  summary = {};
+  for (const Use& u : a.uses) summary.Add(u);
+  report->Item(a.code, a.uses);
+  report->End(summary);
+  return out.str();
+}
+
+TEST(Emitters, TextShowsLevelAndCompileState) {
+  const auto a = AuditText(ModuleText(kReportBody));
+  Summary s;
+  const std::string text = Emit(AuditFormat::Text, *a, s);
+  EXPECT_EQ(text.rfind("audit of checks.xojo_project: items 1, classes registered by the plugin 11\n", 0), 0u);
+  EXPECT_NE(text.find("\nChecks.xojo_code (Module Checks)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  6:18    error (undecided) QVZ101: Var c As New NSURLConnectionQVZ(Nil)\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("          suggestion: guard the code with #If TargetMacOS\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  8:18    note QVZ302: Var cache As NSURLCacheQVZ\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("QVZ203"), std::string::npos) << "guarded and accepted uses are not listed\n" << text;
+  EXPECT_NE(
+      text.find("\nuses found 4: reported 1, guarded 1, undecided 1, accepted 1; errors 1, warnings 0, notes 1\n"),
+      std::string::npos)
+      << text;
+  EXPECT_TRUE(s.Findings());
+}
+
+TEST(Emitters, JsonKeepsEveryUse) {
+  const auto a = AuditText(ModuleText(kReportBody));
+  Summary s;
+  const nlohmann::json doc = nlohmann::json::parse(Emit(AuditFormat::Json, *a, s));
+  ASSERT_EQ(doc["items"].size(), 1u);
+  const auto& uses = doc["items"][0]["uses"];
+  ASSERT_EQ(uses.size(), 4u);
+  EXPECT_EQ(uses[0]["rule"], "QVZ101");
+  EXPECT_EQ(uses[0]["severity"], "error");
+  EXPECT_EQ(uses[0]["compiled"], "undecided");
+  EXPECT_EQ(uses[0]["conditions"], nlohmann::json::array({"DebugBuild"}));
+  EXPECT_EQ(uses[0]["suggestion"], "guard the code with #If TargetMacOS");
+  EXPECT_EQ(uses[2]["compiled"], "guarded");
+  EXPECT_EQ(uses[3]["accepted"], true);
+  EXPECT_EQ(uses[3]["justification"], "reviewed");
+  EXPECT_FALSE(uses[1].contains("suggestion"));  // a note has none
+  for (const auto& u : uses) EXPECT_TRUE(u["fingerprint"].is_string());
+  EXPECT_EQ(doc["summary"]["errors"], 1);
+  EXPECT_EQ(doc["summary"]["undecided"], 1);
+  EXPECT_EQ(doc["summary"]["accepted"], 1);
+}
+
+TEST(Emitters, SarifGivesTheRulesLevel) {
+  const auto a = AuditText(ModuleText(kReportBody));
+  Summary s;
+  const nlohmann::json doc = nlohmann::json::parse(Emit(AuditFormat::Sarif, *a, s));
+  EXPECT_EQ(doc["version"], "2.1.0");
+  const auto& run = doc["runs"][0];
+  EXPECT_EQ(run["tool"]["driver"]["rules"].size(), kRules.size());
+  const auto& results = run["results"];
+  ASSERT_EQ(results.size(), 4u);
+  EXPECT_EQ(results[0]["ruleId"], "QVZ101");
+  EXPECT_EQ(results[0]["level"], "error");  // undecided, and still the rule's level
+  EXPECT_EQ(results[0]["properties"]["compiled"], "undecided");
+  EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["region"]["startColumn"], 18);
+  EXPECT_EQ(results[1]["level"], "note");
+  EXPECT_EQ(results[2]["suppressions"][0]["justification"], "not compiled for Windows or Linux (#If)");
+  EXPECT_EQ(results[3]["suppressions"][0]["justification"], "reviewed");
+  for (const auto& r : results) EXPECT_TRUE(r["partialFingerprints"]["qvzAuditUse/v1"].is_string());
+}
+
+// Every format of the table writes a report that its reader takes whole (the text format is for
+// people), and the report of a project never built for the targets.
+TEST(Emitters, EveryFormatOfTheTable) {
+  const auto a = AuditText(ModuleText(kReportBody));
+  for (const Format& f : kFormats) {
+    SCOPED_TRACE(f.name);
+    Summary s;
+    const std::string report = Emit(f.format, *a, s);
+    EXPECT_FALSE(report.empty());
+    EXPECT_EQ(report.back(), '\n');
+    std::ostringstream never;
+    Project mobile = a->project;
+    mobile.typeValue = "iOS";
+    WriteNeverBuilt(mobile, f.format, never);
+    EXPECT_NE(never.str().find("a project of Type=iOS is never built"), std::string::npos) << never.str();
+    if (f.format == AuditFormat::Text) continue;
+    EXPECT_FALSE(nlohmann::json::parse(report, nullptr, false).is_discarded()) << report;
+    EXPECT_FALSE(nlohmann::json::parse(never.str(), nullptr, false).is_discarded()) << never.str();
+  }
+}
+
+}  // namespace
+}  // namespace qvzhost::audit
