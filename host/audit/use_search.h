@@ -38,17 +38,30 @@ template <typename IsType>
 size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, const IsType& isType) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = end;
+  // Blanks, and a continuation mark with the rest of its line ("As _" with the type below).
+  const auto gap = [&](size_t k) {
+    for (;;) {
+      while (k < n && (p[k] == ' ' || p[k] == '\t')) ++k;
+      if (k + 1 >= n || p[k] != '_' || InXojoName(p[k + 1])) return k;
+      size_t e = k + 1;
+      while (e < n && (p[e] == ' ' || p[e] == '\t')) ++e;
+      if (e < n && (p[e] == '\'' || (p[e] == '/' && e + 1 < n && p[e + 1] == '/')))
+        while (e < n && p[e] != '\n' && p[e] != '\r') ++e;
+      if (e >= n || (p[e] != '\n' && p[e] != '\r')) return k;
+      k = e + 1 + (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n');
+    }
+  };
   const auto at = [&](size_t k) {
     const unsigned a = p[k] | 0x20u, b = p[k + 1] | 0x20u;
     size_t after = 0;
     if (a == 'a' && b == 's' && (p[k + 2] == ' ' || p[k + 2] == '\t')) after = k + 3;
     if (a == 'n' && b == 'e' && (p[k + 2] | 0x20u) == 'w' && (p[k + 3] == ' ' || p[k + 3] == '\t')) after = k + 4;
     if (after == 0) return false;
-    while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
+    after = gap(after);
     if (after + 3 < n && (p[after] | 0x20u) == 'n' && (p[after + 1] | 0x20u) == 'e' && (p[after + 2] | 0x20u) == 'w' &&
         (p[after + 3] == ' ' || p[after + 3] == '\t'))
       after += 4;  // "As New C"
-    while (after < n && (p[after] == ' ' || p[after] == '\t')) ++after;
+    after = gap(after);
     size_t last = after;
     while (last < n && InXojoName(p[last])) ++last;
     return last > after && isType(text.substr(after, last - after));

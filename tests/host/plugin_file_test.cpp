@@ -5,28 +5,53 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace qvzhost {
 namespace {
 
+namespace fs = std::filesystem;
+
 std::vector<char> ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<char>(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string WriteCopy(const std::vector<char>& bytes, const std::string& name) {
-  const std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
+// Each test writes its copies in a folder of its own, made afresh and removed after it.
+class PluginFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device random;
+    for (int tries = 0; tries < 100 && work_.empty(); ++tries) {
+      const fs::path dir = fs::temp_directory_path() / ("qvz-plugin-file-" + std::to_string(random()));
+      std::error_code error;
+      if (fs::create_directory(dir, error)) work_ = dir;
+    }
+    ASSERT_FALSE(work_.empty()) << "no folder of its own in " << fs::temp_directory_path();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!work_.empty()) fs::remove_all(work_, ignored);
+  }
 
-TEST(PluginFile, TheBuiltPluginPasses) { EXPECT_EQ(CheckPluginFile(QVZ_PLUGIN_PATH), std::nullopt); }
+  std::string WriteCopy(const std::vector<char>& bytes, const std::string& name) const {
+    const std::string path = (work_ / name).string();
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
 
-TEST(PluginFile, ACopyCutShortIsRefused) {
+ private:
+  fs::path work_;
+};
+
+TEST_F(PluginFile, TheBuiltPluginPasses) { EXPECT_EQ(CheckPluginFile(QVZ_PLUGIN_PATH), std::nullopt); }
+
+TEST_F(PluginFile, ACopyCutShortIsRefused) {
   const std::vector<char> bytes = ReadAll(QVZ_PLUGIN_PATH);
   ASSERT_GT(bytes.size(), 4096u);
   for (size_t keep : {size_t{64}, size_t{1000}, bytes.size() / 2, bytes.size() - 1}) {
@@ -48,13 +73,13 @@ void Put32(std::vector<char>& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-TEST(PluginFile, ADllWithATimeStampPasses) {
+TEST_F(PluginFile, ADllWithATimeStampPasses) {
   std::vector<char> bytes = ReadAll(QVZ_PLUGIN_PATH);
   Put32(bytes, CoffHeader(bytes) + 8, 0x5F5E1000);  // any link time
   EXPECT_EQ(CheckPluginFile(WriteCopy(bytes, "stamped.dll")), std::nullopt);
 }
 
-TEST(PluginFile, ASymbolTableBeyondTheFileIsRefused) {
+TEST_F(PluginFile, ASymbolTableBeyondTheFileIsRefused) {
   std::vector<char> bytes = ReadAll(QVZ_PLUGIN_PATH);
   Put32(bytes, CoffHeader(bytes) + 12, static_cast<uint32_t>(bytes.size() + 64));
   Put32(bytes, CoffHeader(bytes) + 16, 1);

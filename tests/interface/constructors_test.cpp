@@ -254,4 +254,60 @@ TEST(Constructors, GuardsRefuseASecondInitialisationWhileHandleIsSet) {
   }
 }
 
+// A guard reads the whole Handle: on a bare instance, any one byte of it set, or its top bit
+// alone, makes every guarded constructor refuse; 0 lets it run (a connection then refuses the
+// request, a download's resume data of a stand-in is taken).
+TEST(Constructors, EveryGuardSeesEachByteOfHandle) {
+  const struct {
+    const char* cls;
+    const char* constructor;
+    std::vector<Arg> args;
+    std::vector<std::string> atZero;  // what the call raises with Handle 0
+  } cases[] = {
+      {"NSURLRequestQVZ", kUrl, {Arg::Text}, {}},
+      {"NSURLRequestQVZ", kUrlPolicyTimeout, {Arg::Text, Arg::Number, Arg::Real}, {}},
+      {"NSURLResponseQVZ", kResponse, {Arg::Text, Arg::Text, Arg::Number, Arg::Text}, {}},
+      {"NSURLCacheQVZ", kCache, {Arg::Number, Arg::Number, Arg::Object}, {}},
+      {"NSCachedURLResponseQVZ", kCachedResponse, {Arg::Response, Arg::Object}, {}},
+      {"NSURLConnectionQVZ", kRequest, {Arg::Request}, {kNilRequest}},
+      {"NSURLConnectionQVZ", kRequestStart, {Arg::Request, Arg::True}, {kNilRequest}},
+      {"NSURLDownloadQVZ", kRequest, {Arg::Request}, {kNilRequest}},
+      {"NSURLDownloadQVZ", kResumeFolder, {Arg::Object, Arg::Object}, {}},
+      {"NSURLDownloadQVZ", kResumePath, {Arg::Object, Arg::Text}, {}},
+  };
+  const uint64_t handles[] = {0x01,
+                              0x0100,
+                              0x010000,
+                              0x01000000,
+                              0x0100000000,
+                              0x010000000000,
+                              0x01000000000000,
+                              0x0100000000000000,
+                              0x8000000000000000,
+                              0xFF00000000000000,
+                              0xFFFFFFFFFFFFFFFF};
+  auto host = LoadPlugin();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.cls) + " " + c.constructor);
+    {
+      OwnedObjects owned(*host);
+      const std::vector<Value> args = MakeArgs(*host, owned, c.args);
+      const qvzhost::MethodInfo& constructor = qvztest::MethodByText(host->Class(c.cls), c.constructor);
+      const Value made = owned.Keep(host->NewBare(c.cls));
+      for (uint64_t bits : handles) {
+        const auto handle = static_cast<int64_t>(bits);
+        host->Set(made, "Handle", Value::Integer(handle));
+        host->CallMethod(constructor, made, args);
+        EXPECT_EQ(qvztest::TakeEventTexts(*host), std::vector<std::string>{kTooOften})
+            << std::hex << "Handle &h" << bits;
+        EXPECT_EQ(host->Get(made, "Handle").integer, handle);
+      }
+      host->Set(made, "Handle", Value::Integer(0));
+      host->CallMethod(constructor, made, args);
+      EXPECT_EQ(qvztest::TakeEventTexts(*host), c.atZero) << "Handle 0";
+    }
+    qvztest::ExpectLedgerBalanced(*host);
+  }
+}
+
 }  // namespace
