@@ -1,6 +1,7 @@
 #include "host/help_page.h"
 
 #include <cctype>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -103,6 +104,7 @@ constexpr const char* kStyle =
 h1 { font-size: 1.7em; margin: 0.4em 0 0.2em; }
 h2 { font-size: 1.35em; margin: 1.6em 0 0.3em; padding-top: 0.4em; border-top: 2px solid #d6dbe4; }
 h3 { font-size: 1.05em; margin: 1.1em 0 0.3em; }
+h4 { font-size: 1em; margin: 1em 0 0.2em; }
 p, ul, ol, pre, table { margin: 0.4em 0 0.8em; }
 a { color: #0b57b0; }
 code, pre { font-family: Consolas, "DejaVu Sans Mono", "Liberation Mono", monospace; font-size: 0.9em; }
@@ -133,7 +135,7 @@ constexpr const char* kExample = R"(Const kURL = "https://www.example.com/"
   ' Real loading: only where the classes do their work.
   Var request As New NSURLRequestQVZ(kURL)
   Var response As NSURLResponseQVZ
-  Var err As NSErrorQVZ
+  Var err As NSErrorQVZ ' a class from outside this plugin (below)
   Var data As MemoryBlock
   data = NSURLConnectionQVZ.sendSynchronousRequest(request, response, err)
   If data <> Nil Then
@@ -156,6 +158,121 @@ Catch e As NilObjectException
   ' e.Message is "NSURLRequestQVZ is nil" on Windows and Linux
 End Try
 )";
+
+// Per rule: code the audit reports with it, the change that fixes it and why it matters. `item`
+// says where the code goes: "" the body of a method, "event SUPER" an event handler of a subclass
+// of SUPER, "class SUPER" a method of a subclass of SUPER. tests/help/rule_examples.sh audits each.
+struct RuleExample {
+  audit::RuleId rule;
+  const char* item;
+  const char* reported;  // null: no member of this release is reported with the rule
+  const char* fixed;     // null for a note: nothing to change
+  const char* why;
+};
+constexpr RuleExample kRuleExamples[] = {
+    {audit::RuleId::Raises, "",
+     "Var request As New NSURLRequestQVZ(\"https://www.example.com/\")\n"
+     "Var connection As New NSURLConnectionQVZ(request)\n",
+     "#If TargetMacOS Then\n"
+     "  Var request As New NSURLRequestQVZ(\"https://www.example.com/\")\n"
+     "  Var connection As New NSURLConnectionQVZ(request)\n"
+     "#Else\n"
+     "  ' Windows and Linux: load with URLConnection\n"
+     "#EndIf\n",
+     "On Windows and Linux the line raises an exception, and unless the code catches it the application quits "
+     "there, on the first use, while the macOS build works."},
+    {audit::RuleId::NilResult, "", "NSURLCacheQVZ.sharedURLCache.removeAllCachedResponses\n",
+     "Var cache As NSURLCacheQVZ = NSURLCacheQVZ.sharedURLCache ' qvz-audit: accept QVZ201 -- checked below\n"
+     "If cache <> Nil Then\n"
+     "  cache.removeAllCachedResponses\n"
+     "End If\n",
+     "The first call gives Nil on Windows and Linux, so calling a member of its result raises "
+     "NilObjectException there. After the change the audit still reports the call that does nothing (QVZ203), "
+     "which is harmless."},
+    {audit::RuleId::HostRefuses, "", nullptr, nullptr,
+     "The member does not run at all: the host turns the call down. No member of this release is refused, so the "
+     "rule is not reported with it."},
+    {audit::RuleId::RaisesForNil, "", "Var download As New NSURLDownloadQVZ(resumeData, destination)\n",
+     "#If TargetMacOS Then\n"
+     "  Var download As New NSURLDownloadQVZ(resumeData, destination)\n"
+     "#EndIf\n",
+     "With a Nil argument the constructor raises NilObjectException on Windows and Linux; with one that is not Nil "
+     "it creates an object that downloads nothing."},
+    {audit::RuleId::OverloadRaises, "", "Var download As New NSURLDownloadQVZ\n",
+     "#If TargetMacOS Then\n"
+     "  Var download As New NSURLDownloadQVZ\n"
+     "#EndIf\n",
+     "The audit cannot tell which constructor runs, and one that may runs raises an exception on Windows and Linux."},
+    {audit::RuleId::ReturnsNil, "",
+     "Var request As NSURLRequestQVZ = NSURLRequestQVZ.requestWithURL(\"https://www.example.com/\")\n",
+     "Var request As NSURLRequestQVZ = NSURLRequestQVZ.requestWithURL(\"https://www.example.com/\") ' qvz-audit: "
+     "accept QVZ201 -- checked below\n"
+     "If request = Nil Then Return\n",
+     "The result is Nil on Windows and Linux: code that uses it without a check raises NilObjectException there. "
+     "The audit does not see the check, so the comment says it was made."},
+    {audit::RuleId::FixedAnswer, "",
+     "Var response As NSURLResponseQVZ\n"
+     "If response.statusCode = 200 Then\n"
+     "  MessageBox(\"Loaded\")\n"
+     "End If\n",
+     "Var response As NSURLResponseQVZ\n"
+     "#If TargetMacOS Then\n"
+     "  If response.statusCode = 200 Then\n"
+     "    MessageBox(\"Loaded\")\n"
+     "  End If\n"
+     "#EndIf\n",
+     "The answer is the same whatever happened (here -1): a test of it always takes the same branch on Windows and "
+     "Linux, without any error to show it."},
+    {audit::RuleId::DoesNothing, "",
+     "Var request As New NSMutableURLRequestQVZ(\"https://www.example.com/\")\n"
+     "request.setHTTPMethod(\"POST\")\n",
+     "Var request As New NSMutableURLRequestQVZ(\"https://www.example.com/\")\n"
+     "#If TargetMacOS Then\n"
+     "  request.setHTTPMethod(\"POST\")\n"
+     "#EndIf\n",
+     "Nothing is sent or stored on Windows and Linux: code that counts on it (a request started, a header set, a "
+     "cache emptied) goes on as if it had happened."},
+    {audit::RuleId::NeverFires, "event NSURLDownloadQVZ",
+     "Sub didFinish()\n"
+     "  Finished = True\n"
+     "End Sub\n",
+     "Sub didFinish() ' qvz-audit: accept QVZ204 -- Windows and Linux download with URLConnection\n"
+     "  Finished = True\n"
+     "End Sub\n",
+     "The handler never runs on Windows and Linux, so whatever waits for it (a progress bar, a flag, the next step) "
+     "waits for ever. Give those targets another way and accept the handler once nothing there waits for it."},
+    {audit::RuleId::OverloadsFixed, "", nullptr, nullptr,
+     "The audit cannot tell which overload runs, and each gives a fixed answer or does nothing. No overloaded member "
+     "of this release has such overloads, so the rule is not reported with it."},
+    {audit::RuleId::InertObject, "", "Var request As New NSMutableURLRequestQVZ(\"https://www.example.com/\")\n",
+     nullptr, "The object is created and keeps what is assigned to it: listed so that every use is seen."},
+    {audit::RuleId::Declaration, "", "Var response As NSURLResponseQVZ\n", nullptr,
+     "A declaration runs nothing by itself: listed so that every use is seen."},
+    {audit::RuleId::Subclass, "class NSURLConnectionQVZ",
+     "Sub Fetch(url As String)\n"
+     "  ' a method of a class whose Super is NSURLConnectionQVZ\n"
+     "End Sub\n",
+     nullptr, "The subclass inherits the class's members and events, which are inert on Windows and Linux."},
+    {audit::RuleId::Constant, "", "Var policy As Integer = NSURLRequestQVZ.NSURLRequestReloadIgnoringCacheData\n",
+     nullptr, "A constant is the same on every platform: listed so that every use is seen."},
+    {audit::RuleId::StaleSuppression, "",
+     "' qvz-audit: accept QVZ203 -- for a call removed since\n"
+     "Var attempts As Integer = 1\n",
+     "Var attempts As Integer = 1\n",
+     "A comment that accepts nothing would accept a use added later on the next line that nobody reviewed."},
+    {audit::RuleId::UnknownRule, "",
+     "Var connection As NSURLConnectionQVZ\n"
+     "connection.cancel ' qvz-audit: accept QVZ230 -- harmless here\n",
+     "Var connection As NSURLConnectionQVZ\n"
+     "connection.cancel ' qvz-audit: accept QVZ203 -- harmless here\n",
+     "A mistyped id accepts nothing, so the use it was meant for is still reported."},
+};
+static_assert(std::size(kRuleExamples) == audit::kRules.size(), "one example per rule");
+inline constexpr bool kRuleExamplesInOrder = [] {
+  for (size_t i = 0; i < std::size(kRuleExamples); ++i)
+    if (static_cast<size_t>(kRuleExamples[i].rule) != i) return false;
+  return true;
+}();
 
 struct Group {
   MemberKind kind;
@@ -293,6 +410,16 @@ it.</li>
 </ul>
 <pre>)" << HtmlEscape(kExample)
          << "</pre>\n";
+    out_ << R"(<p class="note" id="outside-classes">Two class names on this page are not classes of this plugin:
+<code>NSErrorQVZ</code>, the type of the <code>error</code> argument of
+<code>NSURLConnectionQVZ.sendSynchronousRequest</code>, of the <code>didFailWithError</code> events' parameter and of
+<code>NSURLAuthenticationChallengeQVZ.error</code>, and <code>NSURLSessionQVZ</code>, which the IDE suggests in place
+of the deprecated <code>NSURLConnectionQVZ</code>. The plugin only names them; they come from outside it, and this
+package holds neither. Code that declares a variable, parameter or event handler of <code>NSErrorQVZ</code> compiles
+only where another plugin or the project provides that class, and on Windows and Linux these members never give an
+error object: the <code>error</code> argument comes back <code>Nil</code>, and so does
+<code>NSURLAuthenticationChallengeQVZ.error</code>. Moving to <code>NSURLSessionQVZ</code> needs a plugin that has it.</p>
+)";
   }
 
   static std::string Sentence(std::string_view s) {
@@ -318,9 +445,40 @@ it.</li>
            << "</td><td>" << level << "</td><td>" << HtmlEscape(std::string(r.text)) << "</td><td>"
            << (r.suggestion.empty() ? std::string("Nothing: it is listed for completeness.")
                                     : HtmlEscape(Sentence(r.suggestion)))
-           << "</td></tr>\n";
+           << " <a href=\"#example-" << r.id << "\">Example</a></td></tr>\n";
     }
     out_ << "</table>\n";
+    RuleExamples();
+  }
+
+  // Each rule's example: the code reported, the code fixed, and why it matters.
+  void RuleExamples() {
+    out_ << "<h3 id=\"rule-examples\">The rules by example</h3>\n"
+            "<p>For each rule, code the audit reports with it, the change that fixes it, and what it means for the "
+            "users of a Windows or Linux build. Event handlers and methods of subclasses are shown as you type them "
+            "in the IDE's code editor.</p>\n";
+    for (size_t i = 0; i < std::size(kRuleExamples); ++i) {
+      const RuleExample& e = kRuleExamples[i];
+      const audit::Rule& r = audit::RuleOf(e.rule);
+      static_assert(kRuleExamplesInOrder, "kRuleExamples is in RuleId order");
+      out_ << "<h4 id=\"example-" << r.id << "\"><a href=\"#" << r.id << "\"><code>" << r.id << "</code></a> "
+           << HtmlEscape(std::string(r.name)) << "</h4>\n<p>" << HtmlEscape(e.why) << "</p>\n";
+      const std::string item = e.item;
+      const std::string where = item.rfind("event ", 0) == 0
+                                    ? " (an event handler of a subclass of " + item.substr(6) + ")"
+                                : item.rfind("class ", 0) == 0 ? " (a method of a subclass of " + item.substr(6) + ")"
+                                                               : "";
+      if (e.reported == nullptr) continue;
+      out_ << "<p>Reported" << HtmlEscape(where) << ":</p>\n<pre data-rule=\"" << r.id
+           << "\" data-role=\"reported\" data-item=\"" << HtmlEscape(item) << "\">" << HtmlEscape(e.reported)
+           << "</pre>\n";
+      if (e.fixed == nullptr) {
+        out_ << "<p>Nothing to change: a note is not counted in the exit status.</p>\n";
+        continue;
+      }
+      out_ << "<p>Fixed:</p>\n<pre data-rule=\"" << r.id << "\" data-role=\"fixed\" data-item=\"" << HtmlEscape(item)
+           << "\">" << HtmlEscape(e.fixed) << "</pre>\n";
+    }
   }
 
   void Tracing() {

@@ -46,10 +46,14 @@ if [[ "$mode" == --list ]]; then
   exit 0
 fi
 
+# A package counts as there when it is installed or an installed one provides it (some builds of
+# nodejs bring npm).
+provided=" $(dpkg-query -W -f='${db:Status-Abbrev}|${Provides}\n' 2>/dev/null | sed -n 's/^ii *|//p' |
+  sed 's/ *([^)]*)//g; s/, */ /g' | tr '\n' ' ') "
 missing=()
 for package in "${packages[@]}"; do
   status="$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)"
-  [[ "$status" == "install ok installed" ]] || missing+=("$package")
+  [[ "$status" == "install ok installed" || "$provided" == *" $package "* ]] || missing+=("$package")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 

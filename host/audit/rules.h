@@ -61,7 +61,7 @@ inline constexpr std::array<Rule, 16> kRules{{
      "the answer is fixed on Windows and Linux: guard the code with #If TargetMacOS"},
     {RuleId::DoesNothing, "QVZ203", "does-nothing", Severity::Warning,
      "The use does nothing on Windows and Linux: no request is sent, nothing is stored.",
-     "the answer is fixed on Windows and Linux: guard the code with #If TargetMacOS"},
+     "it has no effect on Windows and Linux: guard the code with #If TargetMacOS"},
     {RuleId::NeverFires, "QVZ204", "event-never-fires", Severity::Warning,
      "An event handler for an event that never fires on Windows and Linux.",
      "do not wait for it on Windows and Linux: guard what depends on it with #If TargetMacOS"},

@@ -293,13 +293,21 @@ TEST_F(HelpPage, ClassSectionsShowEveryVisibleMemberWithItsAnswer) {
     EXPECT_EQ(page_.find(bookkeeping), std::string::npos) << bookkeeping;
 }
 
-// Constants once, with their values; the trace switch once, in the tracing section.
+// Constants once, with their values (the rules' code examples aside); the trace switch once, in
+// the tracing section.
 TEST_F(HelpPage, NamesConstantsAndTheTraceSwitchOnce) {
+  std::string listed = page_;
+  for (size_t at = listed.find("<pre data-rule="); at != std::string::npos; at = listed.find("<pre data-rule=", at)) {
+    const size_t end = listed.find("</pre>", at);
+    ASSERT_NE(end, std::string::npos);
+    listed.erase(at, end - at);
+  }
   for (const qvzhost::ClassInfo* c : host_->Classes()) {
     for (const auto& k : c->constants) {
       size_t n = 0;
-      for (size_t at = page_.find(k.constant.name); at != std::string::npos; at = page_.find(k.constant.name, at + 1)) {
-        const char after = page_[at + k.constant.name.size()];
+      for (size_t at = listed.find(k.constant.name); at != std::string::npos;
+           at = listed.find(k.constant.name, at + 1)) {
+        const char after = listed[at + k.constant.name.size()];
         if (!std::isalnum(static_cast<unsigned char>(after)) && after != '_') ++n;
       }
       EXPECT_EQ(n, 1u) << k.constant.name;
