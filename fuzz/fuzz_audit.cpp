@@ -170,7 +170,8 @@ void CheckReport(const Run& text, const Run& js, const Run& sarif) {
           detail);
     return;
   }
-  std::vector<Place> all, listed;
+  std::vector<Place> all, listed, listedShown;
+  std::vector<std::string> levels;  // of every use: one level in every format, whatever its compile state
   size_t errors = 0, warnings = 0, notes = 0, guarded = 0, accepted = 0;
   std::vector<bool> suppressed;
   for (const json& item : j.at("items")) {
@@ -180,6 +181,7 @@ void CheckReport(const Run& text, const Run& js, const Run& sarif) {
       const std::string compiled = u.at("compiled").get<std::string>();
       const bool isAccepted = u.value("accepted", false);
       suppressed.push_back(compiled == "guarded" || isAccepted);
+      levels.push_back(u.at("severity").get<std::string>());
       if (compiled == "guarded") {
         ++guarded;
       } else if (isAccepted) {
@@ -187,6 +189,8 @@ void CheckReport(const Run& text, const Run& js, const Run& sarif) {
       } else {
         listed.push_back(p);
         const std::string severity = u.at("severity").get<std::string>();
+        listedShown.emplace_back(std::get<0>(p), std::get<1>(p),
+                                 severity + (compiled == "undecided" ? " (undecided) " : " ") + std::get<2>(p));
         ++(severity == "error" ? errors : severity == "warning" ? warnings : notes);
       }
     }
@@ -201,6 +205,8 @@ void CheckReport(const Run& text, const Run& js, const Run& sarif) {
                          r.at("ruleId").get<std::string>());
     Check(region.at("endColumn").get<uint64_t>() > region.at("startColumn").get<uint64_t>(),
           "a SARIF region ends where it starts", sarif.out);
+    if (k < levels.size())
+      Check(r.at("level").get<std::string>() == levels[k], "SARIF and JSON differ on a use's level", sarif.out);
     if (k < suppressed.size())
       Check(r.contains("suppressions") == suppressed[k], "SARIF and JSON differ on a use's suppression", sarif.out);
   }
@@ -210,14 +216,14 @@ void CheckReport(const Run& text, const Run& js, const Run& sarif) {
         "SARIF executionSuccessful differs from JSON incomplete", sarif.out);
 
   // The text: the listed uses, in order, and the same summary.
-  static const std::regex kUse("^  ([0-9]+):([0-9]+) +(error|warning|note|undecided) (QVZ[0-9]+): .*");
+  static const std::regex kUse("^  ([0-9]+):([0-9]+) +((error|warning|note)( \\(undecided\\))? QVZ[0-9]+): .*");
   std::vector<Place> shown;
   std::istringstream lines(text.out);
   for (std::string line; std::getline(lines, line);) {
     std::smatch m;
-    if (std::regex_match(line, m, kUse)) shown.emplace_back(std::stoull(m[1]), std::stoull(m[2]), m[4]);
+    if (std::regex_match(line, m, kUse)) shown.emplace_back(std::stoull(m[1]), std::stoull(m[2]), m[3]);
   }
-  Check(shown == listed, "the text lists other uses than the JSON reports", detail);
+  Check(shown == listedShown, "the text lists other uses or levels than the JSON reports", detail);
   const json& summary = j.at("summary");
   const std::string counts =
       "uses found " + std::to_string(all.size()) + ": reported " +
