@@ -1,6 +1,7 @@
 #!/bin/bash
-# Regenerates every expected output of the audit's fixtures (tests/audit/projects/*/expected*.txt) and the
-# example's transcript (examples/audit/readiness.transcript) with a built plugin-host, then shows what changed.
+# Regenerates every expected output of the audit's fixtures (tests/audit/projects/*/expected*.txt and
+# tests/audit/other_plugins), the help texts (tests/transcripts) and the example's transcript
+# (examples/audit/readiness.transcript) with a built plugin-host, then shows what changed.
 # For deliberate changes only: read the diff, and say in the commit which outputs changed and why.
 #
 #   scripts/bless-audit.sh [BUILD_DIR]     (default build/ci; build it first)
@@ -22,8 +23,18 @@ for dir in "$projects"/*/; do
       -DEXPECTED="$expected" -DBLESS=1 -P "$root/tests/audit/run_audit.cmake"
   done
 done
+# The fixture of a plugin that registers NSURLCacheQVZ alone (tests/host/cache_plugin.cpp).
+cache_plugin=$(find "$build/tests/host" -maxdepth 1 -name 'qvz_fixture_cache.*' ! -name '*.a' | head -n 1)
+if [[ -n $cache_plugin ]]; then
+  cmake -DPROGRAM="$host" -DPLUGIN="$cache_plugin" -DPROJECTS="$root/tests/audit/other_plugins" -DNAME=cache_only \
+    -DFORMAT= -DEXPECTED="$root/tests/audit/other_plugins/cache_only/expected.txt" -DBLESS=1 \
+    -P "$root/tests/audit/run_audit.cmake"
+fi
+# The help texts, byte for byte (tests/transcripts).
+"$host" --help > "$root/tests/transcripts/plugin-host-help.txt"
+"$host" help audit > "$root/tests/transcripts/plugin-host-help-audit.txt"
 # The example's transcript, as tests/transcripts runs it (exit status 3: it has findings).
 (cd "$root" && { "$host" audit "$plugin" examples/audit/Readiness.xojo_project > examples/audit/readiness.transcript || [[ $? == 3 ]]; })
 cd "$root"
-git diff --stat -- tests/audit/projects examples/audit
-git --no-pager diff -- tests/audit/projects examples/audit
+git diff --stat -- tests/audit/projects tests/audit/other_plugins tests/transcripts examples/audit
+git --no-pager diff -- tests/audit/projects tests/audit/other_plugins tests/transcripts examples/audit
