@@ -100,6 +100,16 @@ int Audit(const std::vector<std::string>& args) {
     } else if (args[i] == "--baseline") {
       if (!hasValue || args[i + 1].empty()) return Fail("--baseline needs a report file (JSON or SARIF)", 2);
       options.baseline = args[++i];
+    } else if (args[i] == "--min-level") {
+      const std::string level = hasValue ? args[++i] : "";
+      if (level == "note" || level == "warning" || level == "error")
+        options.minLevel = level == "note"      ? audit::Severity::Note
+                           : level == "warning" ? audit::Severity::Warning
+                                                : audit::Severity::Error;
+      else
+        return Fail("--min-level takes note, warning or error", 2);
+    } else if (args[i] == "--sarif-suppressed") {
+      options.sarifSuppressed = true;
     } else if (args[i] == "--xojo-version") {
       options.xojoVersion = hasValue ? audit::ParseXojoVersion(args[++i]) : std::nullopt;
       if (!options.xojoVersion) return Fail("--xojo-version takes a version such as 2023.03 or 2023r3", 2);

@@ -124,7 +124,7 @@ size_t ThreadsFor(const Project& project) {
 std::string AuditUsage(size_t indent) {
   return "plugin-host audit PLUGIN PROJECT.xojo_project [--format " + FormatNames("|", "|") +
          "] [--root DIR] [--xojo-version V]\n" + std::string(indent + 18, ' ') +
-         "[--baseline REPORT] [--output FILE]\n";
+         "[--baseline REPORT] [--output FILE] [--min-level note|warning|error] [--sarif-suppressed]\n";
 }
 
 std::string AuditHelp() {
@@ -143,6 +143,9 @@ std::string AuditHelp() {
        "  on a comment line just before it: ' qvz-audit: accept QVZ203 -- reason. --baseline REPORT takes an earlier\n"
        "  JSON or SARIF report and lists only the uses not in it (matched by item, rule, the line's text and its\n"
        "  place among equal lines).\n"
+       "  --min-level note|warning|error: the least level reported (default note; warning for sarif, whose results\n"
+       "  are alerts); the uses below it are left out, counted, and do not change the exit status. SARIF lists only\n"
+       "  reported uses; --sarif-suppressed keeps the others as suppressed results.\n"
        "  Exit status: 0 nothing to report, 3 a use raises, gives a fixed answer, does nothing or waits for an event\n"
        "  that never fires, 4 the report is incomplete (an encrypted code item), 1 bad plugin or project (nothing is\n"
        "  reported), 2 usage.\n"
@@ -239,7 +242,11 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
   Scanned& scanned = read->scanned;
   const ProjectTables tables = BuildTables(host, scanned.declarations);
   AnswerBook answers(host);
-  const ReportHead head{read->project, scanned.items.size(), host.Classes().size(), read->notes, baseline.has_value()};
+  const Severity minLevel = options.minLevel.value_or(FormatOf(options.format).minLevel);
+  const ReportHead head{read->project,           scanned.items.size(),
+                        host.Classes().size(),   read->notes,
+                        baseline.has_value(),    minLevel,
+                        options.sarifSuppressed, &err};
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
   Summary summary;
   // The items a window at a time: searched on the pool's threads, then written in order and freed.
@@ -266,6 +273,8 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
       ApplySuppressions(code[k], uses[k]);
       SetFingerprints(code[k], uses[k]);
       if (baseline) baseline->Apply(uses[k]);
+      for (Use& u : uses[k])
+        if (u.Reported() && ReportedLevel(u) < minLevel) u.leftOut = Use::LeftOut::BelowLevel;
     });
     for (size_t k = 0; k < count; ++k) {
       if (errors[k]) {

@@ -33,6 +33,8 @@ struct AuditOptions {
   std::optional<std::string> root;      // --root
   std::optional<double> xojoVersion;    // --xojo-version
   std::optional<std::string> baseline;  // --baseline: an earlier JSON or SARIF report
+  std::optional<Severity> minLevel;     // --min-level; else the format's (kFormats)
+  bool sarifSuppressed = false;         // --sarif-suppressed
   // Scanned items are kept for the search for uses while their text stays under this many bytes;
   // the others are scanned again when their turn comes, so an audit holds about its largest items.
   size_t keptText = size_t{64} << 20;

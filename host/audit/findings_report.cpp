@@ -8,9 +8,12 @@
 namespace qvzhost::audit {
 
 const std::array<Format, 3> kFormats{{
-    {AuditFormat::Text, "text", "for people (the default)", StartTextReport, WriteTextNeverBuilt},
-    {AuditFormat::Json, "json", "for tools", StartJsonReport, WriteJsonNeverBuilt},
-    {AuditFormat::Sarif, "sarif", "SARIF 2.1.0, for code-scanning services", StartSarifReport, WriteSarifNeverBuilt},
+    {AuditFormat::Text, "text", "for people (the default)", Severity::Note, StartTextReport, WriteTextNeverBuilt},
+    {AuditFormat::Json, "json", "for tools: every use, reported or not", Severity::Note, StartJsonReport,
+     WriteJsonNeverBuilt},
+    // Each result of a code-scanning service is an alert: notes are left out unless asked for.
+    {AuditFormat::Sarif, "sarif", "SARIF 2.1.0, for code-scanning services (warnings and errors unless --min-level)",
+     Severity::Warning, StartSarifReport, WriteSarifNeverBuilt},
 }};
 
 const Format& FormatOf(AuditFormat format) {
@@ -36,7 +39,9 @@ std::string FormatNames(std::string_view separator, std::string_view last) {
 
 void Summary::Add(const Use& u) {
   ++found;
-  if (u.compiled == Compiled::Guarded) {
+  if (u.leftOut != Use::LeftOut::No) {
+    ++leftOut;
+  } else if (u.compiled == Compiled::Guarded) {
     ++guarded;
   } else if (u.accepted) {
     ++accepted;

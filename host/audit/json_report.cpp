@@ -19,6 +19,7 @@ ordered_json SummaryJson(const Summary& s, bool baseline) {
                     {"undecided", s.undecided},
                     {"accepted", s.accepted}};
   if (baseline) j["inBaseline"] = s.unchanged;
+  j["leftOut"] = s.leftOut;
   j["errors"] = s.errors;
   j["warnings"] = s.warnings;
   j["notes"] = s.notes;
@@ -77,6 +78,7 @@ class JsonReport final : public Buffered {
         j["justification"] = u.justification;
       }
       if (u.baseline != Use::Baseline::None) j["baseline"] = BaselineName(u.baseline);
+      if (u.leftOut != Use::LeftOut::No) j["leftOut"] = LeftOutName(u.leftOut);
       j[keys::kFingerprint] = u.fingerprint;
       text_ += first ? "\n        " : ",\n        ";
       first = false;

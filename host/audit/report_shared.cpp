@@ -34,6 +34,8 @@ const char* TriName(Tri t) {
 
 const char* BaselineName(Use::Baseline b) { return b == Use::Baseline::Unchanged ? "unchanged" : "new"; }
 
+const char* LeftOutName(Use::LeftOut l) { return l == Use::LeftOut::Ignored ? "ignored" : "below-min-level"; }
+
 namespace {
 
 std::string Conditions(const Use& u) {

@@ -19,6 +19,8 @@ const char* CompiledName(Compiled c);
 const char* TriName(Tri t);
 // "new" or "unchanged": against --baseline.
 const char* BaselineName(Use::Baseline b);
+// "ignored" (--select, --ignore) or "below-min-level": why a use is left out.
+const char* LeftOutName(Use::LeftOut l);
 
 // "NSURLConnectionQVZ.start: does nothing (compiled on Windows only)": the subject, the finding
 // and where the use is compiled when not surely on every target.

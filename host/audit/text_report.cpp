@@ -89,6 +89,7 @@ class TextReport final : public Buffered {
              std::to_string(s.guarded) + ", undecided " + std::to_string(s.undecided) + ", accepted " +
              std::to_string(s.accepted);
     if (head_.baseline) text_ += ", in the baseline " + std::to_string(s.unchanged);
+    if (s.leftOut > 0) text_ += ", left out " + std::to_string(s.leftOut);
     text_ += "; errors " + std::to_string(s.errors) + ", warnings " + std::to_string(s.warnings) + ", notes " +
              std::to_string(s.notes) + "\n";
     AppendNotes(head_.notes, text_);

@@ -7,8 +7,15 @@
 # BLESS=1 writes what it gave to the expected file instead (scripts/bless-audit.sh).
 #
 # A fixture's arguments.txt, if any, holds more arguments, one a line (--xojo-version 2019.02).
+# FORMAT may name a variant after a "-" (expected_sarif-suppressed.txt: sarif, variant suppressed),
+# whose arguments-VARIANT.txt holds the arguments that make it.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(format_args "")
+set(variant "")
+if(FORMAT MATCHES "^([^-]*)-(.+)$")
+  set(FORMAT "${CMAKE_MATCH_1}")
+  set(variant "${CMAKE_MATCH_2}")
+endif()
 if(FORMAT)
   set(format_args --format ${FORMAT})
 endif()
@@ -21,6 +28,10 @@ list(GET project 0 project)
 set(extra "")
 if(EXISTS ${PROJECTS}/${NAME}/arguments.txt)
   file(STRINGS ${PROJECTS}/${NAME}/arguments.txt extra)
+endif()
+if(variant)
+  file(STRINGS ${PROJECTS}/${NAME}/arguments-${variant}.txt more)
+  list(APPEND extra ${more})
 endif()
 execute_process(COMMAND ${emulator} ${PROGRAM} audit ${PLUGIN} ${project} --root ${NAME} ${extra} ${format_args}
                 WORKING_DIRECTORY ${PROJECTS}
