@@ -13,7 +13,7 @@
 
 namespace qvzhost::audit {
 
-enum class AuditFormat : uint8_t { Text, Json, Sarif };
+enum class AuditFormat : uint8_t { Text, Json, Sarif, Gcc, Github };
 
 struct Project;
 struct ReportHead;
@@ -30,7 +30,7 @@ struct Format {
 };
 
 // In AuditFormat order; the first is the default.
-extern const std::array<Format, 3> kFormats;
+extern const std::array<Format, 5> kFormats;
 
 const Format& FormatOf(AuditFormat format);
 // The format named `name` (as --format gives it, exact), or null.

@@ -165,6 +165,30 @@ void AppendShown(std::string& out, std::string_view s) {
   }
 }
 
+void AppendWorkflowText(std::string& out, std::string_view s, bool property) {
+  std::string shown;
+  for (size_t i = 0; i <= s.size();) {
+    const size_t end = std::min(s.find_first_of("\r\n", i), s.size());
+    AppendShown(shown, s.substr(i, end - i));
+    if (end < s.size()) shown += s[end];
+    i = end + 1;
+  }
+  for (char c : shown) {
+    if (c == '%')
+      out += "%25";
+    else if (c == '\r')
+      out += "%0D";
+    else if (c == '\n')
+      out += "%0A";
+    else if (property && c == ':')
+      out += "%3A";
+    else if (property && c == ',')
+      out += "%2C";
+    else
+      out += c;
+  }
+}
+
 std::string FileName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -186,7 +210,9 @@ std::string UriPath(const std::string& path) {
   return out;
 }
 
-std::string ItemLabel(const ProjectItem& item) { return item.relative + " (" + item.kind + " " + item.name + ")"; }
+std::string ItemLabel(const ProjectItem& item) {
+  return (item.fromRoot.empty() ? item.relative : item.fromRoot) + " (" + item.kind + " " + item.name + ")";
+}
 
 Buffered::Buffered(std::ostream& out) : out_(out) { text_.reserve(kChunk + 4096); }
 

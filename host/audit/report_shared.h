@@ -50,6 +50,10 @@ Excerpt ExcerptOf(const Use& u, LineLength& last);
 // cursor, change colours or reorder what is shown.
 void AppendShown(std::string& out, std::string_view s);
 
+// Text for a GitHub Actions workflow command: as AppendShown, but a CR or LF kept (escaped), then
+// "%", CR and LF escaped (%25, %0D, %0A), and in a property (`property`) ":" and "," too.
+void AppendWorkflowText(std::string& out, std::string_view s, bool property);
+
 // The report names the project by its file, wherever the audit was run from.
 std::string FileName(const std::string& path);
 // A path below the root as a URI reference: unreserved characters, sub-delimiters, "@" and "/"
