@@ -17,6 +17,7 @@
 
 #include "host/audit/audit.h"
 #include "host/audit/rules.h"
+#include "host/audit/selection.h"
 #include "host/host.h"
 #include "host/report.h"
 #include "host/report_file.h"
@@ -94,6 +95,7 @@ int Audit(const std::vector<std::string>& args) {
       const audit::Format* format = hasValue ? audit::FindFormat(args[++i]) : nullptr;
       if (format == nullptr) return Fail("--format takes " + audit::FormatNames(", ", " or "), 2);
       options.format = format->format;
+      options.formatGiven = true;
     } else if (args[i] == "--root") {
       if (!hasValue || args[i + 1].empty()) return Fail("--root needs a folder", 2);
       options.root = args[++i];
@@ -101,15 +103,18 @@ int Audit(const std::vector<std::string>& args) {
       if (!hasValue || args[i + 1].empty()) return Fail("--baseline needs a report file (JSON or SARIF)", 2);
       options.baseline = args[++i];
     } else if (args[i] == "--min-level") {
-      const std::string level = hasValue ? args[++i] : "";
-      if (level == "note" || level == "warning" || level == "error")
-        options.minLevel = level == "note"      ? audit::Severity::Note
-                           : level == "warning" ? audit::Severity::Warning
-                                                : audit::Severity::Error;
-      else
-        return Fail("--min-level takes note, warning or error", 2);
+      options.minLevel = hasValue ? audit::ParseLevel(args[++i]) : std::nullopt;
+      if (!options.minLevel) return Fail("--min-level takes note, warning or error", 2);
+    } else if (args[i] == "--select" || args[i] == "--ignore") {
+      const std::string name = args[i];
+      if (!hasValue) return Fail(name + " takes rule ids or prefixes: QVZ203,QVZ1", 2);
+      auto& list = name == "--select" ? options.select : options.ignore;
+      if (!list) list.emplace();
+      if (auto why = audit::ParseRuleList(args[++i], *list)) return Fail(name + ": " + *why, 2);
     } else if (args[i] == "--sarif-suppressed") {
       options.sarifSuppressed = true;
+    } else if (args[i] == "--no-config") {
+      options.noConfig = true;
     } else if (args[i] == "--xojo-version") {
       options.xojoVersion = hasValue ? audit::ParseXojoVersion(args[++i]) : std::nullopt;
       if (!options.xojoVersion) return Fail("--xojo-version takes a version such as 2023.03 or 2023r3", 2);
