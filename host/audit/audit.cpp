@@ -190,6 +190,8 @@ std::string AuditHelp() {
        "  same options as keys (\"min-level\": \"warning\", \"select\": [\"QVZ1\"], ...); the command line wins over\n"
        "  it, --no-config leaves it unread. A rule is accepted in a whole item with ' qvz-audit: accept-file QVZ302\n"
        "  -- reason, in a range from ' qvz-audit: accept-begin QVZ203 -- reason to ' qvz-audit: accept-end QVZ203.\n"
+       "  Every option takes its value after a blank or '=' (--format=gcc). Levels are in colour on a terminal\n"
+       "  (not when NO_COLOR is set, never in a pipe or --output FILE).\n"
        "  Exit status: 0 nothing to report, 3 a use raises, gives a fixed answer, does nothing or waits for an event\n"
        "  that never fires, 4 the report is incomplete (an encrypted code item), 1 bad plugin or project (nothing is\n"
        "  reported), 2 usage.\n"
@@ -303,7 +305,8 @@ int RunAudit(Host& host, const AuditOptions& given, std::ostream& out, std::ostr
                         baseline.has_value(),
                         minLevel,
                         options.sarifSuppressed.value_or(false),
-                        &err};
+                        &err,
+                        options.colour};
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
   Summary summary;
   // The items a window at a time: searched on the pool's threads, then written in order and freed.

@@ -39,7 +39,8 @@ struct AuditOptions {
   std::optional<Severity> minLevel;     // --min-level; else the format's (kFormats)
   std::optional<bool> sarifSuppressed;  // --sarif-suppressed
   std::optional<std::vector<std::string>> select, ignore;  // --select, --ignore: ids and prefixes
-  bool noConfig = false;                                   // --no-config: qvz-audit.json is not read
+  bool colour = false;    // levels in colour (text and gcc): standard output is a terminal that shows them
+  bool noConfig = false;  // --no-config: qvz-audit.json is not read
   // Scanned items are kept for the search for uses while their text stays under this many bytes;
   // the others are scanned again when their turn comes, so an audit holds about its largest items.
   size_t keptText = size_t{64} << 20;

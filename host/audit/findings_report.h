@@ -47,6 +47,7 @@ struct ReportHead {
   Severity minLevel = Severity::Note;  // the least level reported
   bool sarifSuppressed = false;        // SARIF keeps the uses not reported, as suppressed results
   std::ostream* err = nullptr;         // where a report says what it had to leave out, if anywhere
+  bool colour = false;                 // levels in colour, for a terminal
 };
 
 // One report being written: its head when made, then each item with its uses (in line order) in

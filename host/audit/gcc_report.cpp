@@ -19,7 +19,9 @@ class GccReport final : public Buffered {
       if (!u.Reported()) continue;
       if (file.empty()) AppendShown(file, PathFromHere(head_.project, *item.item));
       text_.append(file).append(":").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
-      text_.append(": ").append(LevelName(ReportedLevel(u))).append(": ");
+      text_.append(": ");
+      AppendLevel(text_, ReportedLevel(u), head_.colour);
+      text_.append(": ");
       AppendShown(text_, Message(u));
       text_.append(" [").append(RuleOf(u.rule).id).append("]\n");
       FlushIfFull();

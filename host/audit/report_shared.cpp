@@ -189,6 +189,15 @@ void AppendWorkflowText(std::string& out, std::string_view s, bool property) {
   }
 }
 
+void AppendLevel(std::string& out, Severity level, bool colour) {
+  if (!colour) {
+    out += LevelName(level);
+    return;
+  }
+  out += level == Severity::Error ? "\x1B[1;31m" : level == Severity::Warning ? "\x1B[1;33m" : "\x1B[1;36m";
+  out.append(LevelName(level)).append("\x1B[0m");
+}
+
 std::string FileName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);

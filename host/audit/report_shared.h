@@ -54,6 +54,9 @@ void AppendShown(std::string& out, std::string_view s);
 // "%", CR and LF escaped (%25, %0D, %0A), and in a property (`property`) ":" and "," too.
 void AppendWorkflowText(std::string& out, std::string_view s, bool property);
 
+// A level's word, in its colour when `colour` (bold red, yellow, cyan; SGR sequences).
+void AppendLevel(std::string& out, Severity level, bool colour);
+
 // The report names the project by its file, wherever the audit was run from.
 std::string FileName(const std::string& path);
 // A path below the root as a URI reference: unreserved characters, sub-delimiters, "@" and "/"

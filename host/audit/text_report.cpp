@@ -64,7 +64,8 @@ class TextReport final : public Buffered {
       text_.append("  ").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
       const size_t where = text_.size() - start - 2;
       text_.append(where < 8 ? 8 - where : 1, ' ');
-      text_.append(LevelName(ReportedLevel(u))).append(u.compiled == Compiled::Undecided ? " (undecided) " : " ");
+      AppendLevel(text_, ReportedLevel(u), head_.colour);
+      text_.append(u.compiled == Compiled::Undecided ? " (undecided) " : " ");
       text_.append(RuleOf(u.rule).id).append(": ");
       const Excerpt e = ExcerptOf(u, line_);
       if (e.cut && e.text.data() != FirstText(u)) text_ += "…";
