@@ -428,8 +428,8 @@ error object: the <code>error</code> argument comes back <code>Nil</code>, and s
     return out + ".";
   }
 
-  // The rules of plugin-host audit, each row at the anchor of its id, where a SARIF viewer's
-  // helpUri leads.
+  // The rules of plugin-host audit, each row at the anchor of its id, where a SARIF rule's
+  // helpPage property leads.
   void Readiness() {
     out_ << "<h2 id=\"readiness\">The readiness report's rules</h2>\n"
             "<p><code>plugin-host audit PLUGIN MyApp.xojo_project</code> lists each use of these classes in a project "

@@ -15,8 +15,22 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "host/audit/audit.h"
 #include "host/audit/rules.h"
+#include "host/audit/selection.h"
 #include "host/host.h"
 #include "host/report.h"
 #include "host/report_file.h"
@@ -78,10 +92,51 @@ bool OutputFailed() {
   return true;
 }
 
+// "--name=value" as "--name" "value", for every option of a command; "--" alone and arguments that
+// are no option stay as they are.
+std::vector<std::string> SplitOptionValues(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  for (const std::string& a : args) {
+    const size_t eq = a.find('=');
+    if (a.rfind("--", 0) == 0 && a.size() > 2 && eq != std::string::npos) {
+      out.push_back(a.substr(0, eq));
+      out.push_back(a.substr(eq + 1));
+    } else {
+      out.push_back(a);
+    }
+  }
+  return out;
+}
+
+// Whether standard output is a terminal that shows colours: not a file or a pipe, NO_COLOR not set
+// (to anything but empty), and on Windows a console that takes escape sequences.
+bool ColourTerminal() {
+  const char* no = std::getenv("NO_COLOR");
+  if (no != nullptr && *no != '\0') return false;
+#ifdef _WIN32
+  if (!_isatty(_fileno(stdout))) return false;
+  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  return GetConsoleMode(console, &mode) && SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#else
+  const char* term = std::getenv("TERM");
+  return isatty(STDOUT_FILENO) && !(term != nullptr && std::string_view(term) == "dumb");
+#endif
+}
+
+int Help(const std::vector<std::string>& args);
+
 // plugin-host audit PLUGIN PROJECT [--format NAME] [--root DIR] [--xojo-version V] [--baseline REPORT]
 //                   [--output FILE]
-int Audit(const std::vector<std::string>& args) {
+int Audit(const std::vector<std::string>& given) {
   namespace audit = qvzhost::audit;
+  for (const std::string& a : given)
+    if (a == "--help" || a == "-h") return Help({"help", "audit"});
+  // Options that take no value: "--no-config=yes" is refused, not split.
+  for (const std::string& a : given)
+    for (const char* flag : {"--sarif-suppressed", "--no-config"})
+      if (a.rfind(std::string(flag) + "=", 0) == 0) return Fail(std::string(flag) + " takes no value", 2);
+  const std::vector<std::string> args = SplitOptionValues(given);
   audit::AuditOptions options;
   std::vector<std::string> paths;
   std::string output;
@@ -94,12 +149,26 @@ int Audit(const std::vector<std::string>& args) {
       const audit::Format* format = hasValue ? audit::FindFormat(args[++i]) : nullptr;
       if (format == nullptr) return Fail("--format takes " + audit::FormatNames(", ", " or "), 2);
       options.format = format->format;
+      options.formatGiven = true;
     } else if (args[i] == "--root") {
       if (!hasValue || args[i + 1].empty()) return Fail("--root needs a folder", 2);
       options.root = args[++i];
     } else if (args[i] == "--baseline") {
       if (!hasValue || args[i + 1].empty()) return Fail("--baseline needs a report file (JSON or SARIF)", 2);
       options.baseline = args[++i];
+    } else if (args[i] == "--min-level") {
+      options.minLevel = hasValue ? audit::ParseLevel(args[++i]) : std::nullopt;
+      if (!options.minLevel) return Fail("--min-level takes note, warning or error", 2);
+    } else if (args[i] == "--select" || args[i] == "--ignore") {
+      const std::string name = args[i];
+      if (!hasValue) return Fail(name + " takes rule ids or prefixes: QVZ203,QVZ1", 2);
+      auto& list = name == "--select" ? options.select : options.ignore;
+      if (!list) list.emplace();
+      if (auto why = audit::ParseRuleList(args[++i], *list)) return Fail(name + ": " + *why, 2);
+    } else if (args[i] == "--sarif-suppressed") {
+      options.sarifSuppressed = true;
+    } else if (args[i] == "--no-config") {
+      options.noConfig = true;
     } else if (args[i] == "--xojo-version") {
       options.xojoVersion = hasValue ? audit::ParseXojoVersion(args[++i]) : std::nullopt;
       if (!options.xojoVersion) return Fail("--xojo-version takes a version such as 2023.03 or 2023r3", 2);
@@ -110,10 +179,9 @@ int Audit(const std::vector<std::string>& args) {
       paths.push_back(args[i]);
     }
   }
-  if (paths.size() != 2) {
-    std::cerr << Usage();
-    return 2;
-  }
+  if (paths.size() > 2) return UsageError("audit takes one PROJECT: '" + paths[2] + "' is a second");
+  if (paths.size() < 2)
+    return UsageError(paths.empty() ? "audit needs a PLUGIN and a PROJECT" : "audit needs a PROJECT after the PLUGIN");
   qvzhost::Host host;
   try {
     host.Load(paths[0]);
@@ -126,16 +194,16 @@ int Audit(const std::vector<std::string>& args) {
   std::unique_ptr<qvzhost::ReportFile> file;
   std::string error;
   if (!output.empty() && (file = qvzhost::ReportFile::Create(output, error)) == nullptr) return Fail(error);
+  options.colour = !file && ColourTerminal();  // never in a file
   const int status =
       audit::RunAudit(host, options, file ? file->Stream() : std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
   if (status == audit::kAuditBadInput || !file) return status;
   return file->Commit(error) ? status : Fail(error);
 }
 
-int Help(const std::vector<std::string>& args);
-
 // plugin-host catalogue PLUGIN ... and plugin-host run PLUGIN [SCRIPT|-] ...
-int CatalogueOrRun(const std::vector<std::string>& args) {
+int CatalogueOrRun(const std::vector<std::string>& given) {
+  const std::vector<std::string> args = SplitOptionValues(given);
   const std::string command = args[0];
   for (const auto& a : args) {
     if (a == "--help") return Help({"help", command});
@@ -328,6 +396,9 @@ int Main(const std::vector<std::string>& args) {
 // Running out of memory anywhere ends the command with one message; so does output that cannot
 // be written.
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  SetConsoleOutputCP(CP_UTF8);  // the reports are UTF-8, before anything is written
+#endif
   int status;
   try {
     status = Main(std::vector<std::string>(argv + 1, argv + argc));

@@ -36,6 +36,15 @@ constexpr bool kWindowsHost = true;
 constexpr bool kWindowsHost = false;
 #endif
 
+// This machine's library in the plugin package (cmake/package_plugin.cmake).
+#if defined(_WIN32)
+constexpr const char* kPackagedLibrary = "QVZURLLoading/Build Resources/Windows x86-64/QVZURLLoading.dll";
+#elif defined(__aarch64__)
+constexpr const char* kPackagedLibrary = "QVZURLLoading/Build Resources/Linux arm64/QVZURLLoading.so";
+#else
+constexpr const char* kPackagedLibrary = "QVZURLLoading/Build Resources/Linux x86-64/QVZURLLoading.so";
+#endif
+
 struct MachineName {
   unsigned code;
   const char* name;
@@ -258,6 +267,10 @@ std::optional<std::string> CheckPluginFile(const std::string& path) {
                                  4) == 0)
     return CheckElf(f, name);
   if (f.size >= 2 && magic[0] == 'M' && magic[1] == 'Z') return CheckPe(f, name);
+  // A Xojo plugin package is a zip archive of the libraries of every platform.
+  if (f.size >= 4 && std::memcmp(magic, "PK\x03\x04", 4) == 0)
+    return name + " is a zip archive (a .xojo_plugin package?), not a library: unpack it (unzip, or tar -xf on " +
+           "Windows) and give its " + kPackagedLibrary;
   return std::nullopt;
 }
 

@@ -9,17 +9,20 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <unordered_set>
 
 #include "host/audit/answer_book.h"
 #include "host/audit/audited_classes.h"
 #include "host/audit/baseline.h"
+#include "host/audit/config_file.h"
 #include "host/audit/declarations.h"
 #include "host/audit/findings_report.h"
 #include "host/audit/project.h"
 #include "host/audit/project_tables.h"
 #include "host/audit/report_formats.h"
 #include "host/audit/scanner.h"
+#include "host/audit/selection.h"
 #include "host/audit/suppressions.h"
 #include "host/audit/uses.h"
 #include "host/audit/worker_pool.h"
@@ -113,6 +116,41 @@ Scanned ScanItems(Project& project, const ConditionContext& context, size_t kept
   return result;
 }
 
+// The options the command line left out, from the project's qvz-audit.json; the message for a
+// value the file gives wrong.
+std::optional<std::string> ApplyConfig(const Project& project, AuditOptions& o) {
+  std::optional<ConfigFile> c;
+  try {
+    c = FindConfig(project.root, project.rootShown, project.fromRoot);
+  } catch (const InputError& e) {
+    return e.message;
+  }
+  if (!c) return std::nullopt;
+  const auto bad = [&](const char* key, const std::string& why) { return c->path + ": \"" + key + "\" " + why; };
+  if (c->format && !o.formatGiven) {
+    const Format* f = FindFormat(*c->format);
+    if (f == nullptr) return bad("format", "takes " + FormatNames(", ", " or "));
+    o.format = f->format;
+  }
+  if (c->minLevel && !o.minLevel) {
+    o.minLevel = ParseLevel(*c->minLevel);
+    if (!o.minLevel) return bad("min-level", "takes note, warning or error");
+  }
+  for (const auto& [key, text, list] :
+       {std::tuple{"select", &c->select, &o.select}, std::tuple{"ignore", &c->ignore, &o.ignore}}) {
+    if (!*text || *list) continue;
+    std::vector<std::string> ids;
+    if (auto why = ParseRuleList(**text, ids)) return bad(key, *why);
+    *list = std::move(ids);
+  }
+  if (c->xojoVersion && !o.xojoVersion) {
+    o.xojoVersion = ParseXojoVersion(*c->xojoVersion);
+    if (!o.xojoVersion) return bad("xojo-version", "takes a version such as 2023.03 or 2023r3");
+  }
+  if (c->sarifSuppressed && !o.sarifSuppressed) o.sarifSuppressed = c->sarifSuppressed;
+  return std::nullopt;
+}
+
 // A few threads for a project of many items, none for a small one.
 size_t ThreadsFor(const Project& project) {
   const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
@@ -124,7 +162,8 @@ size_t ThreadsFor(const Project& project) {
 std::string AuditUsage(size_t indent) {
   return "plugin-host audit PLUGIN PROJECT.xojo_project [--format " + FormatNames("|", "|") +
          "] [--root DIR] [--xojo-version V]\n" + std::string(indent + 18, ' ') +
-         "[--baseline REPORT] [--output FILE]\n";
+         "[--baseline REPORT] [--output FILE] [--min-level note|warning|error] [--sarif-suppressed]\n" +
+         std::string(indent + 18, ' ') + "[--select ID,...] [--ignore ID,...] [--no-config]\n";
 }
 
 std::string AuditHelp() {
@@ -143,6 +182,16 @@ std::string AuditHelp() {
        "  on a comment line just before it: ' qvz-audit: accept QVZ203 -- reason. --baseline REPORT takes an earlier\n"
        "  JSON or SARIF report and lists only the uses not in it (matched by item, rule, the line's text and its\n"
        "  place among equal lines).\n"
+       "  --min-level note|warning|error: the least level reported (default note; warning for sarif, whose results\n"
+       "  are alerts); the uses below it are left out, counted, and do not change the exit status. SARIF lists only\n"
+       "  reported uses; --sarif-suppressed keeps the others as suppressed results. --select and --ignore take rule\n"
+       "  ids and prefixes (QVZ203,QVZ1): the longest that a rule's id starts with decides, an ignore over a select\n"
+       "  of the same length. qvz-audit.json, the first found from the project's folder up to the root, gives the\n"
+       "  same options as keys (\"min-level\": \"warning\", \"select\": [\"QVZ1\"], ...); the command line wins over\n"
+       "  it, --no-config leaves it unread. A rule is accepted in a whole item with ' qvz-audit: accept-file QVZ302\n"
+       "  -- reason, in a range from ' qvz-audit: accept-begin QVZ203 -- reason to ' qvz-audit: accept-end QVZ203.\n"
+       "  Every option takes its value after a blank or '=' (--format=gcc). Levels are in colour on a terminal\n"
+       "  (not when NO_COLOR is set, never in a pipe or --output FILE).\n"
        "  Exit status: 0 nothing to report, 3 a use raises, gives a fixed answer, does nothing or waits for an event\n"
        "  that never fires, 4 the report is incomplete (an encrypted code item), 1 bad plugin or project (nothing is\n"
        "  reported), 2 usage.\n"
@@ -180,7 +229,7 @@ std::optional<double> ParseXojoVersion(const std::string& text) {
   return year + release / 100.0 + fix / 1000.0;
 }
 
-int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::ostream& err, AuditMemory memory) {
+int RunAudit(Host& host, const AuditOptions& given, std::ostream& out, std::ostream& err, AuditMemory memory) {
   // The project and what reading it found; the items' scans and uses are held a few at a time.
   struct Read {
     Project project;
@@ -193,7 +242,7 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
     return std::find(std::begin(kAuditedClasses), std::end(kAuditedClasses), c->name) != std::end(kAuditedClasses);
   };
   if (std::none_of(classes.begin(), classes.end(), audited)) {
-    err << "plugin-host: " << options.pluginPath << " is not the QVZ URL Loading plugin: it registers none of its "
+    err << "plugin-host: " << given.pluginPath << " is not the QVZ URL Loading plugin: it registers none of its "
         << std::size(kAuditedClasses) << " classes (" << kAuditedClasses[0] << " ... "
         << kAuditedClasses[std::size(kAuditedClasses) - 1] << ")"
         << (classes.empty() ? " and no other class"
@@ -202,11 +251,20 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
     return kAuditBadInput;
   }
   try {
-    read->project = ReadProject(options.projectPath, options.root);
+    read->project = ReadProject(given.projectPath, given.root);
   } catch (const InputError& e) {
     err << "plugin-host: " << e.message << "\n";
     return kAuditBadInput;
   }
+  AuditOptions options = given;
+  if (!options.noConfig) {
+    if (auto why = ApplyConfig(read->project, options)) {
+      err << "plugin-host: " << *why << "\n";
+      return kAuditUsage;
+    }
+  }
+  const RuleSelection selection{options.select.value_or(std::vector<std::string>{}),
+                                options.ignore.value_or(std::vector<std::string>{})};
   if (read->project.type == ProjectType::Mobile) {
     WriteNeverBuilt(read->project, options.format, out);
     return kAuditClean;
@@ -239,7 +297,16 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
   Scanned& scanned = read->scanned;
   const ProjectTables tables = BuildTables(host, scanned.declarations);
   AnswerBook answers(host);
-  const ReportHead head{read->project, scanned.items.size(), host.Classes().size(), read->notes, baseline.has_value()};
+  const Severity minLevel = options.minLevel.value_or(FormatOf(options.format).minLevel);
+  const ReportHead head{read->project,
+                        scanned.items.size(),
+                        host.Classes().size(),
+                        read->notes,
+                        baseline.has_value(),
+                        minLevel,
+                        options.sarifSuppressed.value_or(false),
+                        &err,
+                        options.colour};
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
   Summary summary;
   // The items a window at a time: searched on the pool's threads, then written in order and freed.
@@ -266,6 +333,7 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
       ApplySuppressions(code[k], uses[k]);
       SetFingerprints(code[k], uses[k]);
       if (baseline) baseline->Apply(uses[k]);
+      LeaveOut(selection, minLevel, uses[k]);
     });
     for (size_t k = 0; k < count; ++k) {
       if (errors[k]) {

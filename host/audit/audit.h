@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/audit/report_formats.h"
 #include "host/host.h"
@@ -17,6 +18,7 @@ namespace qvzhost::audit {
 // a code item could not be read (encrypted), whatever else it found.
 inline constexpr int kAuditClean = 0;
 inline constexpr int kAuditBadInput = 1;
+inline constexpr int kAuditUsage = 2;  // also for a configuration file that is none
 inline constexpr int kAuditFindings = 3;
 inline constexpr int kAuditIncomplete = 4;
 
@@ -30,9 +32,15 @@ struct AuditOptions {
   std::string pluginPath;  // as given, for messages
   std::string projectPath;
   AuditFormat format = AuditFormat::Text;
+  bool formatGiven = false;             // --format was given: the configuration file's does not count
   std::optional<std::string> root;      // --root
   std::optional<double> xojoVersion;    // --xojo-version
   std::optional<std::string> baseline;  // --baseline: an earlier JSON or SARIF report
+  std::optional<Severity> minLevel;     // --min-level; else the format's (kFormats)
+  std::optional<bool> sarifSuppressed;  // --sarif-suppressed
+  std::optional<std::vector<std::string>> select, ignore;  // --select, --ignore: ids and prefixes
+  bool colour = false;    // levels in colour (text and gcc): standard output is a terminal that shows them
+  bool noConfig = false;  // --no-config: qvz-audit.json is not read
   // Scanned items are kept for the search for uses while their text stays under this many bytes;
   // the others are scanned again when their turn comes, so an audit holds about its largest items.
   size_t keptText = size_t{64} << 20;

@@ -7,10 +7,17 @@
 
 namespace qvzhost::audit {
 
-const std::array<Format, 3> kFormats{{
-    {AuditFormat::Text, "text", "for people (the default)", StartTextReport, WriteTextNeverBuilt},
-    {AuditFormat::Json, "json", "for tools", StartJsonReport, WriteJsonNeverBuilt},
-    {AuditFormat::Sarif, "sarif", "SARIF 2.1.0, for code-scanning services", StartSarifReport, WriteSarifNeverBuilt},
+const std::array<Format, 5> kFormats{{
+    {AuditFormat::Text, "text", "for people (the default)", Severity::Note, StartTextReport, WriteTextNeverBuilt},
+    {AuditFormat::Json, "json", "for tools: every use, reported or not", Severity::Note, StartJsonReport,
+     WriteJsonNeverBuilt},
+    // Each result of a code-scanning service is an alert: notes are left out unless asked for.
+    {AuditFormat::Sarif, "sarif", "SARIF 2.1.0, for code-scanning services (warnings and errors unless --min-level)",
+     Severity::Warning, StartSarifReport, WriteSarifNeverBuilt},
+    {AuditFormat::Gcc, "gcc", "FILE:LINE:COLUMN: LEVEL: MESSAGE [QVZnnn], for editors and problem matchers",
+     Severity::Note, StartGccReport, WriteGccNeverBuilt},
+    {AuditFormat::Github, "github", "GitHub Actions workflow commands: annotations in the run's log", Severity::Note,
+     StartGithubReport, WriteGithubNeverBuilt},
 }};
 
 const Format& FormatOf(AuditFormat format) {
@@ -36,7 +43,9 @@ std::string FormatNames(std::string_view separator, std::string_view last) {
 
 void Summary::Add(const Use& u) {
   ++found;
-  if (u.compiled == Compiled::Guarded) {
+  if (u.leftOut != Use::LeftOut::No) {
+    ++leftOut;
+  } else if (u.compiled == Compiled::Guarded) {
     ++guarded;
   } else if (u.accepted) {
     ++accepted;

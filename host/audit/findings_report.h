@@ -19,6 +19,7 @@ struct Summary {
   size_t found = 0, reported = 0, guarded = 0, undecided = 0;
   size_t accepted = 0;                         // by a suppression comment
   size_t unchanged = 0;                        // in the --baseline report
+  size_t leftOut = 0;                          // by --select/--ignore or below --min-level
   size_t errors = 0, warnings = 0, notes = 0;  // of the reported and undecided uses
   bool Findings() const { return errors + warnings > 0; }
   void Add(const Use& u);
@@ -42,7 +43,11 @@ struct ReportHead {
   size_t items = 0;    // code items read
   size_t classes = 0;  // registered by the plugin
   const ReadNotes& notes;
-  bool baseline = false;  // --baseline was given: uses say whether they are new
+  bool baseline = false;               // --baseline was given: uses say whether they are new
+  Severity minLevel = Severity::Note;  // the least level reported
+  bool sarifSuppressed = false;        // SARIF keeps the uses not reported, as suppressed results
+  std::ostream* err = nullptr;         // where a report says what it had to leave out, if anywhere
+  bool colour = false;                 // levels in colour, for a terminal
 };
 
 // One report being written: its head when made, then each item with its uses (in line order) in

@@ -19,6 +19,7 @@ ordered_json SummaryJson(const Summary& s, bool baseline) {
                     {"undecided", s.undecided},
                     {"accepted", s.accepted}};
   if (baseline) j["inBaseline"] = s.unchanged;
+  j["leftOut"] = s.leftOut;
   j["errors"] = s.errors;
   j["warnings"] = s.warnings;
   j["notes"] = s.notes;
@@ -35,11 +36,29 @@ ordered_json NotesJson(const std::vector<ItemNote>& notes, const char* key) {
   return a;
 }
 
+// The version of this document's layout: raised when a member changes meaning or goes, never
+// for a member added.
+constexpr int kJsonFormatVersion = 1;
+
+// After "project" (the file's name): where it is and what wrote the report. An item's "file" is
+// from the project's folder, its "path" from the root, as every format names it.
+void Head(std::string& text, const Project& project) {
+  const ordered_json head = {{"projectPath", project.fromRoot},
+                             {"root", project.rootShown},
+                             {"formatVersion", kJsonFormatVersion},
+                             {"toolVersion", QVZ_VERSION}};
+  for (const auto& [key, value] : head.items()) {
+    text.append(",\n  \"").append(key).append("\": ");
+    Put(text, value, 2);
+  }
+}
+
 class JsonReport final : public Buffered {
  public:
   JsonReport(const ReportHead& head, std::ostream& out) : Buffered(out), head_(head) {
     text_ += "{\n  \"project\": ";
     Put(text_, FileName(head.project.path), 2);
+    Head(text_, head.project);
     text_ += ",\n  \"classesRegistered\": " + std::to_string(head.classes) + ",\n  \"" + keys::kItems + "\": [";
   }
 
@@ -49,6 +68,8 @@ class JsonReport final : public Buffered {
     text_ += any_ ? ",\n    {\n      \"file\": " : "\n    {\n      \"file\": ";
     any_ = true;
     Put(text_, item.item->relative, 6);
+    text_ += ",\n      \"path\": ";
+    Put(text_, item.item->fromRoot, 6);
     text_ += ",\n      \"kind\": ";
     Put(text_, item.item->kind, 6);
     text_ += ",\n      \"name\": ";
@@ -77,6 +98,7 @@ class JsonReport final : public Buffered {
         j["justification"] = u.justification;
       }
       if (u.baseline != Use::Baseline::None) j["baseline"] = BaselineName(u.baseline);
+      if (u.leftOut != Use::LeftOut::No) j["leftOut"] = LeftOutName(u.leftOut);
       j[keys::kFingerprint] = u.fingerprint;
       text_ += first ? "\n        " : ",\n        ";
       first = false;
@@ -116,16 +138,20 @@ std::unique_ptr<Report> StartJsonReport(const ReportHead& head, std::ostream& ou
 }
 
 void WriteJsonNeverBuilt(const Project& project, const std::string& why, std::ostream& out) {
-  const ordered_json doc = {{"project", FileName(project.path)},
-                            {"type", project.typeValue},
-                            {"neverBuilt", why},
-                            {keys::kItems, ordered_json::array()},
-                            {"summary", SummaryJson(Summary{}, false)},
-                            {"incomplete", false},
-                            {"unreadableItems", ordered_json::array()},
-                            {"missingItems", ordered_json::array()},
-                            {"caseIgnoredItems", ordered_json::array()},
-                            {"unknownTags", ordered_json::array()}};
+  ordered_json doc = {{"project", FileName(project.path)},
+                      {"projectPath", project.fromRoot},
+                      {"root", project.rootShown},
+                      {"formatVersion", kJsonFormatVersion},
+                      {"toolVersion", QVZ_VERSION},
+                      {"type", project.typeValue},
+                      {"neverBuilt", why},
+                      {keys::kItems, ordered_json::array()},
+                      {"summary", SummaryJson(Summary{}, false)},
+                      {"incomplete", false},
+                      {"unreadableItems", ordered_json::array()},
+                      {"missingItems", ordered_json::array()},
+                      {"caseIgnoredItems", ordered_json::array()},
+                      {"unknownTags", ordered_json::array()}};
   out << Dump(doc);
 }
 

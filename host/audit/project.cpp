@@ -205,6 +205,8 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
   }
   while (project.root.size() > 1 && project.root.back() == '/') project.root.pop_back();
   if (project.rootShown.empty()) project.rootShown = project.root;
+  project.fromRoot =
+      GenericTextOf((dir / PathOf(path.substr(path.find_last_of("/\\") + 1))).lexically_relative(PathOf(project.root)));
 
   bool sawKey = false;
   unsigned lineNumber = 0;
@@ -313,6 +315,15 @@ void FindItemFile(const Project& project, ProjectItem& item) {
     return;
   }
   if (item.code) throw InputError{where + ", which is missing"};
+}
+
+std::string PathFromHere(const Project& project, const ProjectItem& item) {
+  std::error_code failed;
+  const fs::path here = fs::current_path(failed);
+  if (failed) return item.fromRoot;
+  const fs::path file = PathOf(project.root) / PathOf(item.fromRoot);
+  const fs::path relative = file.lexically_relative(RealPath(here));
+  return relative.empty() ? item.fromRoot : GenericTextOf(relative);
 }
 
 }  // namespace qvzhost::audit

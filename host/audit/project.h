@@ -29,6 +29,7 @@ struct Project {
   std::string path;
   std::string root;       // absolute, symbolic links resolved, without a final '/'
   std::string rootShown;  // as --root gave it, else `root`
+  std::string fromRoot;   // the project file's path below the root, '/' between folders
   std::string typeValue;  // of the "Type=" line, as written
   ProjectType type = ProjectType::Unknown;
   std::vector<ProjectItem> items;  // in the project's order, each file once
@@ -45,6 +46,10 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
 // naming the project line, for a path that leads outside the root (whether it exists or not) and
 // for a missing item that may hold code; a missing item of another kind is left not found.
 void FindItemFile(const Project& project, ProjectItem& item);
+
+// The path of an item's file from the directory the command runs in ("../src/App.xojo_code"), as
+// editors and problem matchers open it; the path from the root when that cannot be made.
+std::string PathFromHere(const Project& project, const ProjectItem& item);
 
 // Why an item's bytes cannot be read as code (an encrypted or binary item, an XML one), or null.
 const char* UnreadableItem(std::string_view text);

@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "host/audit/rules.h"
+
 namespace qvzhost::audit {
 
-enum class AuditFormat : uint8_t { Text, Json, Sarif };
+enum class AuditFormat : uint8_t { Text, Json, Sarif, Gcc, Github };
 
 struct Project;
 struct ReportHead;
@@ -21,13 +23,14 @@ struct Format {
   AuditFormat format;
   std::string_view name;         // what --format takes
   std::string_view description;  // what plugin-host help audit says of it
+  Severity minLevel;             // the least level reported unless --min-level says
   // A report of a project that is read; the report of a project never built for the targets.
   std::unique_ptr<Report> (*start)(const ReportHead& head, std::ostream& out);
   void (*neverBuilt)(const Project& project, const std::string& why, std::ostream& out);
 };
 
 // In AuditFormat order; the first is the default.
-extern const std::array<Format, 3> kFormats;
+extern const std::array<Format, 5> kFormats;
 
 const Format& FormatOf(AuditFormat format);
 // The format named `name` (as --format gives it, exact), or null.

@@ -34,6 +34,8 @@ const char* TriName(Tri t) {
 
 const char* BaselineName(Use::Baseline b) { return b == Use::Baseline::Unchanged ? "unchanged" : "new"; }
 
+const char* LeftOutName(Use::LeftOut l) { return l == Use::LeftOut::Ignored ? "ignored" : "below-min-level"; }
+
 namespace {
 
 std::string Conditions(const Use& u) {
@@ -163,6 +165,39 @@ void AppendShown(std::string& out, std::string_view s) {
   }
 }
 
+void AppendWorkflowText(std::string& out, std::string_view s, bool property) {
+  std::string shown;
+  for (size_t i = 0; i <= s.size();) {
+    const size_t end = std::min(s.find_first_of("\r\n", i), s.size());
+    AppendShown(shown, s.substr(i, end - i));
+    if (end < s.size()) shown += s[end];
+    i = end + 1;
+  }
+  for (char c : shown) {
+    if (c == '%')
+      out += "%25";
+    else if (c == '\r')
+      out += "%0D";
+    else if (c == '\n')
+      out += "%0A";
+    else if (property && c == ':')
+      out += "%3A";
+    else if (property && c == ',')
+      out += "%2C";
+    else
+      out += c;
+  }
+}
+
+void AppendLevel(std::string& out, Severity level, bool colour) {
+  if (!colour) {
+    out += LevelName(level);
+    return;
+  }
+  out += level == Severity::Error ? "\x1B[1;31m" : level == Severity::Warning ? "\x1B[1;33m" : "\x1B[1;36m";
+  out.append(LevelName(level)).append("\x1B[0m");
+}
+
 std::string FileName(const std::string& path) {
   const size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -184,7 +219,9 @@ std::string UriPath(const std::string& path) {
   return out;
 }
 
-std::string ItemLabel(const ProjectItem& item) { return item.relative + " (" + item.kind + " " + item.name + ")"; }
+std::string ItemLabel(const ProjectItem& item) {
+  return (item.fromRoot.empty() ? item.relative : item.fromRoot) + " (" + item.kind + " " + item.name + ")";
+}
 
 Buffered::Buffered(std::ostream& out) : out_(out) { text_.reserve(kChunk + 4096); }
 

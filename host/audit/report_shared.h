@@ -19,6 +19,8 @@ const char* CompiledName(Compiled c);
 const char* TriName(Tri t);
 // "new" or "unchanged": against --baseline.
 const char* BaselineName(Use::Baseline b);
+// "ignored" (--select, --ignore) or "below-min-level": why a use is left out.
+const char* LeftOutName(Use::LeftOut l);
 
 // "NSURLConnectionQVZ.start: does nothing (compiled on Windows only)": the subject, the finding
 // and where the use is compiled when not surely on every target.
@@ -47,6 +49,13 @@ Excerpt ExcerptOf(const Use& u, LineLength& last);
 // and isolates, and bytes that are not UTF-8 shown escaped, so no source line can move the
 // cursor, change colours or reorder what is shown.
 void AppendShown(std::string& out, std::string_view s);
+
+// Text for a GitHub Actions workflow command: as AppendShown, but a CR or LF kept (escaped), then
+// "%", CR and LF escaped (%25, %0D, %0A), and in a property (`property`) ":" and "," too.
+void AppendWorkflowText(std::string& out, std::string_view s, bool property);
+
+// A level's word, in its colour when `colour` (bold red, yellow, cyan; SGR sequences).
+void AppendLevel(std::string& out, Severity level, bool colour);
 
 // The report names the project by its file, wherever the audit was run from.
 std::string FileName(const std::string& path);

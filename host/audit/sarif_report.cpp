@@ -1,5 +1,6 @@
 // The SARIF 2.1.0 report, for code-scanning services: the rules, then a result per use.
 #include <ostream>
+#include <string_view>
 
 #include "host/audit/emitters.h"
 #include "host/audit/report_json.h"
@@ -12,21 +13,55 @@ namespace {
 
 using nlohmann::ordered_json;
 
+// GitHub code scanning rejects a run of more results than this.
+constexpr size_t kSarifResultLimit = 25000;
+
+// The tool: plugin-host's own version (as --version), and its public page when the build names one.
+ordered_json Driver() {
+  ordered_json d = {{"name", "plugin-host audit"}, {"version", QVZ_VERSION}, {"semanticVersion", QVZ_VERSION}};
+  if (std::string_view(QVZ_INFORMATION_URI).size() > 0) d["informationUri"] = QVZ_INFORMATION_URI;
+  return d;
+}
+
+// What a rule means and how to fix it, from the rule table: help.text and help.markdown.
+std::string RuleHelp(const Rule& r, bool markdown) {
+  std::string h = markdown ? "**" + std::string(r.id) + " " + std::string(r.name) + "** (" + LevelName(r.level) +
+                                 "): " + std::string(r.text)
+                           : std::string(r.text);
+  h.append(markdown ? "\n\n" : "\n").append(r.description);
+  if (!r.suggestion.empty())
+    h.append(markdown ? "\n\n**How to fix:** " : "\nHow to fix: ").append(r.suggestion).append(".");
+  h.append(markdown ? "\n\nA reviewed use is accepted in the source: `' qvz-audit: accept "
+                    : "\nA reviewed use is accepted in the source: ' qvz-audit: accept ")
+      .append(r.id)
+      .append(markdown ? " -- reason`." : " -- reason.");
+  return h;
+}
+
 ordered_json SarifRules() {
   ordered_json rules = ordered_json::array();
   for (const Rule& r : kRules) {
     rules.push_back({{"id", std::string(r.id)},
                      {"name", std::string(r.name)},
                      {"shortDescription", {{"text", std::string(r.text)}}},
-                     {"helpUri", std::string(kRuleHelpPage) + "#" + std::string(r.id)},
-                     {"help", {{"text", r.suggestion.empty() ? std::string(r.text) : std::string(r.suggestion)}}},
-                     {"defaultConfiguration", {{"level", LevelName(r.level)}}}});
+                     {"fullDescription", {{"text", std::string(r.description)}}},
+                     {"help", {{"text", RuleHelp(r, false)}, {"markdown", RuleHelp(r, true)}}},
+                     {"defaultConfiguration", {{"level", LevelName(r.level)}}},
+                     {"properties", {{"helpPage", std::string(kRuleHelpPage) + "#" + std::string(r.id)}}}});
   }
   return rules;
 }
 
-// What reading found besides uses; an encrypted code item makes the run unsuccessful.
-ordered_json SarifInvocation(const ReadNotes& notes) {
+// Code scanning wants the rules array in every run, one with no results too.
+ordered_json DriverWithRules() {
+  ordered_json driver = Driver();
+  driver["rules"] = SarifRules();
+  return driver;
+}
+
+// What reading found besides uses, and results left out past the limit; an encrypted code item
+// makes the run unsuccessful.
+ordered_json SarifInvocation(const ReadNotes& notes, size_t results) {
   ordered_json notifications = ordered_json::array();
   const auto notify = [&](const char* level, const std::string& text, const ProjectItem* item) {
     ordered_json n = {{"level", level}, {"message", {{"text", text}}}};
@@ -43,6 +78,11 @@ ordered_json SarifInvocation(const ReadNotes& notes) {
     notify("note", ItemLabel(*n.item) + ": found only with letter case ignored; " + n.what, n.item);
   for (const std::string& t : notes.unknownTags)
     notify("note", "tag kind " + t + " is not known to the audit and was read as text", nullptr);
+  if (results > kSarifResultLimit)
+    notify("warning",
+           std::to_string(results) + " results: more than the " + std::to_string(kSarifResultLimit) +
+               " a GitHub code-scanning upload takes in a run; raise --min-level or --ignore rules",
+           nullptr);
   ordered_json invocation = {{"executionSuccessful", !notes.Incomplete()}};
   if (!notifications.empty()) invocation["toolExecutionNotifications"] = std::move(notifications);
   return invocation;
@@ -50,10 +90,10 @@ ordered_json SarifInvocation(const ReadNotes& notes) {
 
 class SarifReport final : public Buffered {
  public:
-  SarifReport(const ReportHead& head, std::ostream& out) : Buffered(out) {
+  SarifReport(const ReportHead& head, std::ostream& out) : Buffered(out), head_(head) {
+    ordered_json driver = DriverWithRules();
     const ordered_json run = {
-        {"tool", {{"driver", {{"name", "plugin-host audit"}, {"rules", SarifRules()}}}}},
-        {"invocations", ordered_json::array({SarifInvocation(head.notes)})},
+        {"tool", {{"driver", std::move(driver)}}},
         {"originalUriBaseIds",
          {{"PROJECTROOT",
            {{"description",
@@ -73,13 +113,15 @@ class SarifReport final : public Buffered {
   void Item(const ItemCode&, const std::vector<Use>& found) override {
     line_ = {};
     for (const Use& u : found) {
+      if (!u.Reported() && !head_.sarifSuppressed) continue;
       const Rule& rule = RuleOf(u.rule);
       std::string text = Message(u);
       if (!SuggestionOf(u).empty()) text.append(". Suggestion: ").append(SuggestionOf(u));
       // The region is the name the use starts at; its context is the line, or an excerpt of a long one.
       const Excerpt e = ExcerptOf(u, line_);
-      const ordered_json region = {{"startLine", u.line}, {"startColumn", u.column}, {"endColumn", u.endColumn}};
-      ordered_json context = {{"startLine", u.line}};
+      const ordered_json region = {
+          {"startLine", u.line}, {"startColumn", u.column}, {"endLine", u.line}, {"endColumn", u.endColumn}};
+      ordered_json context = {{"startLine", u.line}, {"endLine", u.line}};
       if (e.cut) {
         context["startColumn"] = e.startColumn;
         context["endColumn"] = e.endColumn;
@@ -107,22 +149,32 @@ class SarifReport final : public Buffered {
             ordered_json::array({{{"kind", "inSource"}, {"justification", "not compiled for Windows or Linux (#If)"}}});
       else if (u.accepted)
         r[keys::kSuppressions] = ordered_json::array({{{"kind", "inSource"}, {"justification", u.justification}}});
+      else if (u.leftOut != Use::LeftOut::No)
+        r[keys::kSuppressions] = ordered_json::array(
+            {{{"kind", "external"}, {"justification", std::string("left out: ") + LeftOutName(u.leftOut)}}});
       if (u.baseline != Use::Baseline::None) r["baselineState"] = BaselineName(u.baseline);
       r[keys::kPartialFingerprints] = {{keys::kUseFingerprint, u.fingerprint}};
-      text_ += any_ ? ",\n        " : "\n        ";
-      any_ = true;
+      text_ += results_ ? ",\n        " : "\n        ";
+      ++results_;
       Put(text_, r, 8);
       FlushIfFull();
     }
   }
 
+  // The results, then the invocation: what reading found, and whether there were too many results.
   void End(const Summary&) override {
-    text_ += any_ ? "\n      ]\n    }\n  ]\n}\n" : "]\n    }\n  ]\n}\n";
+    text_ += results_ ? "\n      ],\n      \"invocations\": " : "],\n      \"invocations\": ";
+    Put(text_, ordered_json::array({SarifInvocation(head_.notes, results_)}), 6);
+    text_ += "\n    }\n  ]\n}\n";
+    if (results_ > kSarifResultLimit && head_.err != nullptr)
+      *head_.err << "plugin-host: the SARIF report has " << results_ << " results, more than the " << kSarifResultLimit
+                 << " a GitHub code-scanning upload takes in a run\n";
     Flush();
   }
 
  private:
-  bool any_ = false;
+  const ReportHead& head_;
+  size_t results_ = 0;
 };
 
 }  // namespace
@@ -137,7 +189,7 @@ void WriteSarifNeverBuilt(const Project&, const std::string& why, std::ostream& 
       {"version", "2.1.0"},
       {keys::kRuns,
        ordered_json::array(
-           {{{"tool", {{"driver", {{"name", "plugin-host audit"}}}}},
+           {{{"tool", {{"driver", DriverWithRules()}}},
              {"invocations",
               ordered_json::array({{{"executionSuccessful", true},
                                     {"toolExecutionNotifications",

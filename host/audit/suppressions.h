@@ -4,7 +4,17 @@
 //   c.cancel  ' qvz-audit: accept QVZ203 -- cancelling is harmless here
 //   // qvz-audit: accept QVZ101, QVZ201 reviewed for the macOS build only
 //
-// A suppression that accepts no use there, or names an id the audit does not have, is itself
+// A whole item, or a range of its lines, as ShellCheck's disable directives and ruff's file-level
+// noqa allow, each with its reason:
+//
+//   ' qvz-audit: accept-file QVZ302 -- the declarations are reviewed
+//   ' qvz-audit: accept-begin QVZ203 -- cancelling is harmless in this block
+//   ...
+//   ' qvz-audit: accept-end QVZ203
+//
+// A range runs from its begin line to the first end after it that names the rule, or that names
+// none; without one, to the end of the item. A suppression that accepts no use where it applies
+// (an end that closes no range included), or names an id the audit does not have, is itself
 // reported (QVZ901, QVZ902), so stale ones do not pile up.
 #pragma once
 
@@ -18,8 +28,10 @@
 namespace qvzhost::audit {
 
 struct Suppression {
+  enum class Scope : uint8_t { Line, File, Begin, End };
+  Scope scope = Scope::Line;
   uint32_t line = 0, column = 0;  // of "qvz-audit", in characters from 1
-  bool ownLine = false;           // the comment is all the line holds: it covers the next line too
+  bool ownLine = false;           // the comment is all the line holds: a Line one covers the next line too
   std::vector<std::string> ids;   // as written
   std::string reason;
 };

@@ -64,7 +64,8 @@ class TextReport final : public Buffered {
       text_.append("  ").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
       const size_t where = text_.size() - start - 2;
       text_.append(where < 8 ? 8 - where : 1, ' ');
-      text_.append(LevelName(ReportedLevel(u))).append(u.compiled == Compiled::Undecided ? " (undecided) " : " ");
+      AppendLevel(text_, ReportedLevel(u), head_.colour);
+      text_.append(u.compiled == Compiled::Undecided ? " (undecided) " : " ");
       text_.append(RuleOf(u.rule).id).append(": ");
       const Excerpt e = ExcerptOf(u, line_);
       if (e.cut && e.text.data() != FirstText(u)) text_ += "…";
@@ -89,6 +90,7 @@ class TextReport final : public Buffered {
              std::to_string(s.guarded) + ", undecided " + std::to_string(s.undecided) + ", accepted " +
              std::to_string(s.accepted);
     if (head_.baseline) text_ += ", in the baseline " + std::to_string(s.unchanged);
+    if (s.leftOut > 0) text_ += ", left out " + std::to_string(s.leftOut);
     text_ += "; errors " + std::to_string(s.errors) + ", warnings " + std::to_string(s.warnings) + ", notes " +
              std::to_string(s.notes) + "\n";
     AppendNotes(head_.notes, text_);

@@ -40,11 +40,17 @@ struct Outcome {
   std::string justification;           // the comment's reason
   Baseline baseline = Baseline::None;
   std::string fingerprint;  // what a later --baseline matches it by
+  // Left out of the report by --select/--ignore, or below --min-level; still counted as found.
+  enum class LeftOut : uint8_t { No, Ignored, BelowLevel };
+  LeftOut leftOut = LeftOut::No;
 };
 
 struct Use : Found, Outcome {
-  // Whether the use counts as reported: compiled (or perhaps), not accepted, not in the baseline.
-  bool Reported() const { return compiled != Compiled::Guarded && !accepted && baseline != Baseline::Unchanged; }
+  // Whether the use counts as reported: compiled (or perhaps), not accepted, not in the baseline,
+  // chosen by the rules and level asked for.
+  bool Reported() const {
+    return compiled != Compiled::Guarded && !accepted && baseline != Baseline::Unchanged && leftOut == LeftOut::No;
+  }
 };
 
 // The one way a use is made: what was found, compiled as the item's line state `state` says

@@ -7,7 +7,7 @@
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 
 function(audit dir project result)
-  execute_process(COMMAND ${emulator} ${PROGRAM} audit ${PLUGIN} ${project} WORKING_DIRECTORY ${dir}
+  execute_process(COMMAND ${emulator} ${PROGRAM} audit ${PLUGIN} ${project} --root . WORKING_DIRECTORY ${dir}
                   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
   if(NOT err STREQUAL "" OR NOT status MATCHES "^[03]$")
     message(FATAL_ERROR "plugin-host audit of ${project} exited with ${status}: ${err}")

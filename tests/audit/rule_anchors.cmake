@@ -1,5 +1,6 @@
 # Every rule the SARIF report names leads to its own row of the Help page in the package: the
-# fragment of each helpUri is the id of an element of the page plugin-host makes for the plugin.
+# fragment of each rule's helpPage property is the id of an element of the page plugin-host makes
+# for the plugin. No rule has a helpUri: the page is in the package, not at an absolute URI.
 #
 #   cmake -DPROGRAM=... -DPLUGIN=... -DPROJECT=file [-DEMULATOR="x|y"] -P rule_anchors.cmake
 string(REPLACE "|" ";" emulator "${EMULATOR}")
@@ -10,12 +11,15 @@ execute_process(COMMAND ${emulator} ${PROGRAM} catalogue ${PLUGIN} --format help
 if(NOT page_status EQUAL 0)
   message(FATAL_ERROR "plugin-host catalogue --format help-page exited with ${page_status}")
 endif()
-string(REGEX MATCHALL "\"helpUri\": \"QVZURLLoading/IDE%20Resources/Help/index.html#[^\"]+\"" uris "${sarif}")
+if(sarif MATCHES "\"helpUri\"")
+  message(FATAL_ERROR "the SARIF report gives a helpUri; the package's Help page is a property (helpPage)")
+endif()
+string(REGEX MATCHALL "\"helpPage\": \"QVZURLLoading/IDE%20Resources/Help/index.html#[^\"]+\"" uris "${sarif}")
 string(REGEX MATCHALL "\"id\": \"[A-Z]+[0-9]+\"" ids "${sarif}")
 list(LENGTH uris count)
 list(LENGTH ids id_count)
 if(count EQUAL 0 OR NOT count EQUAL id_count)
-  message(FATAL_ERROR "the SARIF report has ${id_count} rules and ${count} helpUri into the packaged Help page")
+  message(FATAL_ERROR "the SARIF report has ${id_count} rules and ${count} helpPage into the packaged Help page")
 endif()
 foreach(uri ${uris})
   string(REGEX REPLACE ".*#([^\"]+)\"$" "\\1" anchor "${uri}")

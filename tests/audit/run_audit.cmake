@@ -9,8 +9,15 @@
 # BLESS=1 writes what it gave to the expected file instead (scripts/bless-audit.sh).
 #
 # A fixture's arguments.txt, if any, holds more arguments, one a line (--xojo-version 2019.02).
+# FORMAT may name a variant after a "-" (expected_sarif-suppressed.txt: sarif, variant suppressed),
+# whose arguments-VARIANT.txt holds the arguments that make it.
 cmake_minimum_required(VERSION 3.20)  # a script: IN_LIST and the like
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+set(variant "")
+if(FORMAT MATCHES "^([^-]*)-(.+)$")
+  set(FORMAT "${CMAKE_MATCH_1}")
+  set(variant "${CMAKE_MATCH_2}")
+endif()
 set(formats "${FORMAT}")
 if(FORMAT STREQUAL "all")
   execute_process(COMMAND ${emulator} ${PROGRAM} help audit OUTPUT_VARIABLE usage RESULT_VARIABLE status)
@@ -34,6 +41,10 @@ list(GET project 0 project)
 set(extra "")
 if(EXISTS ${PROJECTS}/${NAME}/arguments.txt)
   file(STRINGS ${PROJECTS}/${NAME}/arguments.txt extra)
+endif()
+if(variant)
+  file(STRINGS ${PROJECTS}/${NAME}/arguments-${variant}.txt more)
+  list(APPEND extra ${more})
 endif()
 if(formats STREQUAL "")
   set(formats "-")  # the default format, no --format

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "host/audit/project_tables.h"
 #include "host/audit/report_formats.h"
 #include "host/audit/scanner.h"
+#include "host/audit/selection.h"
 #include "host/audit/suppressions.h"
 #include "host/audit/uses.h"
 #include "host/host.h"
@@ -294,14 +296,18 @@ const char* const kReportBody =
     "#If TargetMacOS\ncache.removeAllCachedResponses\n#EndIf\n"
     "cache.removeAllCachedResponses ' qvz-audit: accept QVZ203 -- reviewed";
 
-std::string Emit(AuditFormat format, const Audited& a, Summary& summary) {
+std::string Emit(AuditFormat format, const Audited& a, Summary& summary, bool sarifSuppressed = false) {
+  std::vector<Use> uses = a.uses;  // as the audit marks them: below the format's least level left out
+  LeaveOut({}, FormatOf(format).minLevel, uses);
   ReadNotes notes;
-  const ReportHead head{a.project, 1, 11, notes, false};
+  ReportHead head{a.project, 1, 11, notes, false};
+  head.minLevel = FormatOf(format).minLevel;
+  head.sarifSuppressed = sarifSuppressed;
   std::ostringstream out;
   const std::unique_ptr<Report> report = StartReport(format, head, out);
   summary = {};
-  for (const Use& u : a.uses) summary.Add(u);
-  report->Item(a.code, a.uses);
+  for (const Use& u : uses) summary.Add(u);
+  report->Item(a.code, uses);
   report->End(summary);
   return out.str();
 }
@@ -353,13 +359,27 @@ TEST(Emitters, SarifGivesTheRulesLevel) {
   EXPECT_EQ(doc["version"], "2.1.0");
   const auto& run = doc["runs"][0];
   EXPECT_EQ(run["tool"]["driver"]["rules"].size(), kRules.size());
+  // Code scanning honours no suppressions: by default only the reported uses of level warning and
+  // above are results.
   const auto& results = run["results"];
-  ASSERT_EQ(results.size(), 4u);
+  ASSERT_EQ(results.size(), 1u) << results.dump(1);
   EXPECT_EQ(results[0]["ruleId"], "QVZ101");
   EXPECT_EQ(results[0]["level"], "error");  // undecided, and still the rule's level
   EXPECT_EQ(results[0]["properties"]["compiled"], "undecided");
   EXPECT_EQ(results[0]["locations"][0]["physicalLocation"]["region"]["startColumn"], 18);
+  EXPECT_FALSE(results[0].contains("suppressions"));
+}
+
+TEST(Emitters, SarifKeepsTheOthersAsSuppressedWhenAsked) {
+  const auto a = AuditText(ModuleText(kReportBody));
+  Summary s;
+  const nlohmann::json doc = nlohmann::json::parse(Emit(AuditFormat::Sarif, *a, s, true));
+  const auto& results = doc["runs"][0]["results"];
+  ASSERT_EQ(results.size(), 4u) << results.dump(1);
+  EXPECT_EQ(results[0]["level"], "error");
+  EXPECT_FALSE(results[0].contains("suppressions"));
   EXPECT_EQ(results[1]["level"], "note");
+  EXPECT_EQ(results[1]["suppressions"][0]["kind"], "external");  // below the least level
   EXPECT_EQ(results[2]["suppressions"][0]["justification"], "not compiled for Windows or Linux (#If)");
   EXPECT_EQ(results[3]["suppressions"][0]["justification"], "reviewed");
   for (const auto& r : results) EXPECT_TRUE(r["partialFingerprints"]["qvzAuditUse/v1"].is_string());
@@ -380,9 +400,27 @@ TEST(Emitters, EveryFormatOfTheTable) {
     mobile.typeValue = "iOS";
     WriteNeverBuilt(mobile, f.format, never);
     EXPECT_NE(never.str().find("a project of Type=iOS is never built"), std::string::npos) << never.str();
-    if (f.format == AuditFormat::Text) continue;
-    EXPECT_FALSE(nlohmann::json::parse(report, nullptr, false).is_discarded()) << report;
-    EXPECT_FALSE(nlohmann::json::parse(never.str(), nullptr, false).is_discarded()) << never.str();
+    switch (f.format) {
+      case AuditFormat::Text:
+        break;
+      case AuditFormat::Json:
+      case AuditFormat::Sarif:
+        EXPECT_FALSE(nlohmann::json::parse(report, nullptr, false).is_discarded()) << report;
+        EXPECT_FALSE(nlohmann::json::parse(never.str(), nullptr, false).is_discarded()) << never.str();
+        break;
+      case AuditFormat::Gcc:
+      case AuditFormat::Github: {
+        // One finding a line, as a problem matcher or the Actions runner reads it.
+        const std::regex line(f.format == AuditFormat::Gcc ? "[^:\\n]+:[0-9]+:[0-9]+: (error|warning|note): [^\\n]+"
+                                                           : "::(error|warning|notice) [^:\\n]*::[^\\n]+");
+        const std::string neverText = never.str();
+        for (const std::string* text : {&report, &neverText}) {
+          std::istringstream lines(*text);
+          for (std::string l; std::getline(lines, l);) EXPECT_TRUE(std::regex_match(l, line)) << l;
+        }
+        break;
+      }
+    }
   }
 }
 

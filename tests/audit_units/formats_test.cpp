@@ -9,6 +9,7 @@
 
 #include "host/audit/audit.h"
 #include "host/audit/report_formats.h"
+#include "host/audit/report_shared.h"
 
 namespace qvzhost::audit {
 namespace {
@@ -57,6 +58,28 @@ TEST(Formats, DocsNameEveryFormat) {
   for (const Format& f : kFormats)
     EXPECT_NE(docs.find("`--format " + std::string(f.name) + "`"), std::string::npos)
         << "the docs do not describe " << f.name;
+}
+
+// GitHub's workflow commands: "%", CR and LF escaped in the message, ":" and "," too in a property,
+// other control characters shown as every report shows them.
+TEST(Formats, WorkflowCommandEscaping) {
+  const struct {
+    const char* in;
+    bool property;
+    const char* out;
+  } cases[] = {
+      {"a%b\r\nc:d,e", false, "a%25b%0D%0Ac:d,e"},
+      {"a%b\r\nc:d,e", true, "a%25b%0D%0Ac%3Ad%2Ce"},
+      {"100%25", false, "100%2525"},
+      {"\x1B[31m\nx", false, "\\x1B[31m%0Ax"},
+      {"::error::x", true, "%3A%3Aerror%3A%3Ax"},
+      {"", true, ""},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendWorkflowText(out, c.in, c.property);
+    EXPECT_EQ(out, c.out) << c.in;
+  }
 }
 
 }  // namespace
