@@ -86,7 +86,7 @@ case "$magic" in
     if LC_ALL=C grep -aq 'stack smashing detected' "$binary"; then
       protector=yes detail="libssp linked in"
     elif [[ "$(pe_machine "$binary")" == arm64 ]] &&
-      od -An -v -w8 -tx8 "$binary" | grep -qx '[[:space:]]*ff0a000000000000'; then
+      od -An -v -w8 -tx8 "$binary" | grep -x '[[:space:]]*ff0a000000000000' >/dev/null; then
       # Zig's libssp prints nothing and aborts; its guard is a fixed terminator canary (0, LF, 0xff).
       protector=yes detail="Zig's libssp linked in (fixed canary)"
     fi
