@@ -6,7 +6,13 @@ if(WIN32)
   # Every DLL and program carries its own C and C++ runtime: a user's Windows, like Wine, has no
   # libstdc++, libgcc or winpthread DLL to find. No link time in the PE header or the export
   # directory (both 0), so the checksum over them is the same at every build too.
-  add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
+  if(QVZ_ZIG)
+    # Zig links its runtimes statically by itself, and its linker takes no option for the time
+    # stamp: qvz_pe_tidy clears it after linking.
+    add_link_options(-static)
+  else()
+    add_link_options(-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp)
+  endif()
 endif()
 
 # A release build is the same bytes wherever the sources and the build folder are: no path of
@@ -77,6 +83,30 @@ function(qvz_shipped_library objects library)
   endif()
   set_property(TARGET ${objects} ${library} PROPERTY INTERPROCEDURAL_OPTIMIZATION_RELEASE ${QVZ_IPO_SUPPORTED})
   target_link_options(${library} PRIVATE $<$<CONFIG:Release,MinSizeRel>:-s>)
+  qvz_pe_tidy(${library} DROP_UNWINDER_EXPORTS)
+endfunction()
+
+# What Zig's linker cannot leave out of a PE file, taken out after linking (scripts/pe-tidy.py):
+# the link time (with the checksum made afresh), and with DROP_UNWINDER_EXPORTS the functions its
+# bundled libunwind marks dllexport; CLEAR_DLL_CHARACTERISTICS clears header flags (the hardening
+# checker's samples). Nothing to do in the other builds.
+#   qvz_pe_tidy(TARGET [DROP_UNWINDER_EXPORTS] [CLEAR_DLL_CHARACTERISTICS MASK])
+function(qvz_pe_tidy target)
+  if(NOT QVZ_ZIG)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "DROP_UNWINDER_EXPORTS" "CLEAR_DLL_CHARACTERISTICS" "" ${ARGN})
+  find_program(QVZ_PYTHON3 python3 REQUIRED)
+  set(options "")
+  if(ARG_DROP_UNWINDER_EXPORTS)
+    list(APPEND options --drop-unwinder-exports)
+  endif()
+  if(ARG_CLEAR_DLL_CHARACTERISTICS)
+    list(APPEND options --clear-dll-characteristics ${ARG_CLEAR_DLL_CHARACTERISTICS})
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${QVZ_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/pe-tidy.py ${options} $<TARGET_FILE:${target}>
+    VERBATIM)
 endfunction()
 
 # A program that takes paths: on Windows its code page is UTF-8, as the paths it is given are.

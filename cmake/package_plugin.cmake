@@ -1,10 +1,12 @@
 # Makes QVZURLLoading.xojo_plugin:
 #
-#   cmake -DDLL=QVZURLLoading.dll -DSO=QVZURLLoading.so -DARM64_SO=QVZURLLoading.so -DHOST=plugin-host
+#   cmake -DDLL=QVZURLLoading.dll -DSO=QVZURLLoading.so -DARM64_SO=QVZURLLoading.so
+#         -DARM64_DLL=QVZURLLoading.dll -DHOST=plugin-host
 #         -DOUTPUT=QVZURLLoading.xojo_plugin -DSTAGING=folder -P package_plugin.cmake
 #
 # The archive holds exactly
 #   QVZURLLoading/Build Resources/Windows x86-64/QVZURLLoading.dll
+#   QVZURLLoading/Build Resources/Windows arm64/QVZURLLoading.dll
 #   QVZURLLoading/Build Resources/Linux x86-64/QVZURLLoading.so
 #   QVZURLLoading/Build Resources/Linux arm64/QVZURLLoading.so
 #   QVZURLLoading/IDE Resources/Help/index.html   (plugin-host catalogue SO --format help-page)
@@ -13,7 +15,7 @@
 # the same bytes wherever and by whomever it is made (Info-ZIP's zip -X).
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var DLL SO ARM64_SO HOST OUTPUT STAGING)
+foreach(var DLL SO ARM64_SO ARM64_DLL HOST OUTPUT STAGING)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package_plugin.cmake: -D${var}=... missing")
   endif()
@@ -26,6 +28,10 @@ if(NOT EXISTS "${ARM64_SO}")
   message(FATAL_ERROR "No Linux arm64 library at ${ARM64_SO}; build it first:\n"
                       "  cmake --preset arm64 && cmake --build --preset arm64 --target QVZURLLoading")
 endif()
+if(NOT EXISTS "${ARM64_DLL}")
+  message(FATAL_ERROR "No Windows arm64 DLL at ${ARM64_DLL}; build it first:\n"
+                      "  cmake --preset winarm64 && cmake --build --preset winarm64 --target QVZURLLoading")
+endif()
 foreach(file "${SO}" "${HOST}")
   if(NOT EXISTS "${file}")
     message(FATAL_ERROR "${file} not built")
@@ -37,11 +43,13 @@ set(root "${STAGING}/QVZURLLoading")
 set(windows "${root}/Build Resources/Windows x86-64")
 set(linux "${root}/Build Resources/Linux x86-64")
 set(arm64 "${root}/Build Resources/Linux arm64")
+set(windows_arm64 "${root}/Build Resources/Windows arm64")
 set(help "${root}/IDE Resources/Help")
-file(MAKE_DIRECTORY "${windows}" "${linux}" "${arm64}" "${help}")
+file(MAKE_DIRECTORY "${windows}" "${windows_arm64}" "${linux}" "${arm64}" "${help}")
 file(COPY_FILE "${DLL}" "${windows}/QVZURLLoading.dll")
 file(COPY_FILE "${SO}" "${linux}/QVZURLLoading.so")
 file(COPY_FILE "${ARM64_SO}" "${arm64}/QVZURLLoading.so")
+file(COPY_FILE "${ARM64_DLL}" "${windows_arm64}/QVZURLLoading.dll")
 
 execute_process(COMMAND "${HOST}" catalogue "${SO}" --format help-page
                 OUTPUT_FILE "${help}/index.html" ERROR_VARIABLE errors RESULT_VARIABLE status)
@@ -60,6 +68,8 @@ set(entries
   "QVZURLLoading/Build Resources/Linux arm64/QVZURLLoading.so"
   "QVZURLLoading/Build Resources/Linux x86-64"
   "QVZURLLoading/Build Resources/Linux x86-64/QVZURLLoading.so"
+  "QVZURLLoading/Build Resources/Windows arm64"
+  "QVZURLLoading/Build Resources/Windows arm64/QVZURLLoading.dll"
   "QVZURLLoading/Build Resources/Windows x86-64"
   "QVZURLLoading/Build Resources/Windows x86-64/QVZURLLoading.dll"
   "QVZURLLoading/IDE Resources"
@@ -95,4 +105,6 @@ file(SIZE "${OUTPUT}" bytes)
 file(SIZE "${DLL}" dll_bytes)
 file(SIZE "${SO}" so_bytes)
 file(SIZE "${ARM64_SO}" arm64_bytes)
-message(STATUS "${OUTPUT}: ${bytes} bytes (DLL ${dll_bytes}, .so ${so_bytes}, arm64 .so ${arm64_bytes})")
+file(SIZE "${ARM64_DLL}" arm64_dll_bytes)
+message(STATUS "${OUTPUT}: ${bytes} bytes (DLL ${dll_bytes}, .so ${so_bytes}, arm64 .so ${arm64_bytes}, "
+               "arm64 DLL ${arm64_dll_bytes})")

@@ -335,9 +335,9 @@ class Page {
     out_ << R"(<h2 id="introduction">What the plugin does</h2>
 <p>The classes of this plugin carry the names and members of Apple's URL-loading classes
 (<code>NSURLRequest</code>, <code>NSURLConnection</code>, <code>NSURLCache</code> and the others), each with the
-suffix QVZ. This package holds the Windows (64-bit) and Linux (64-bit) builds. There the classes are
-<em>inert</em>: a project that uses them compiles, loads and runs, and every member gives a fixed answer, so you
-can keep one code base for all targets and do the real loading where it is available.</p>
+suffix QVZ. This package holds the builds for Windows x86-64, Windows arm64, Linux x86-64 and Linux arm64.
+There the classes are <em>inert</em>: a project that uses them compiles, loads and runs, and every member gives a
+fixed answer, so you can keep one code base for all targets and do the real loading where it is available.</p>
 <p>On Windows and Linux:</p>
 <ul>
 <li>Members that give a value give a fixed one: <code>Nil</code> for objects, an empty string for text,

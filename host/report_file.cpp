@@ -29,7 +29,8 @@ long WriteSome(int fd, const char* data, size_t size) {
   return _write(fd, data, static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30)));
 }
 int CloseFile(int fd) { return _close(fd); }
-int ProcessId() { return _getpid(); }
+// The kernel's call: the C runtime's _getpid is not in every msvcrt (Zig's for Windows on ARM lacks it).
+int ProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 // Empty, or why the rename failed.
 std::string Replace(const std::string& from, const std::string& to) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return {};

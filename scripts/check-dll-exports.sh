@@ -3,6 +3,7 @@
 #
 #   check-dll-exports.sh [--allow DLLNAME]... PLUGIN.dll
 #
+# An x86-64 DLL is read with binutils' objdump, an ARM64 one with LLVM's readobj.
 # Passes when the DLL exports exactly one function, REALPluginMain, by that
 # undecorated name, and imports only from Windows system DLLs: KERNEL32.dll,
 # msvcrt.dll, ADVAPI32.dll (where the stack protector's runtime gets its
@@ -23,14 +24,26 @@ while [[ $# -gt 0 ]]; do
 done
 one_file "check-dll-exports.sh [--allow DLLNAME]... PLUGIN.dll" "$@"
 dll="$1"
-find_pe_objdump
+machine="$(pe_machine "$dll")"
+if [[ "$machine" == arm64 ]]; then
+  # Windows on ARM: LLVM's reader. Each "Export {" block is one entry of the address table.
+  find_llvm_readobj
+  dump="$("$readobj" --coff-exports --coff-imports "$dll" 2>&1)" || dump=""
+  mapfile -t exports < <(awk '
+    /^Export \{/ { in_export = 1; next }
+    in_export && /^\}/ { in_export = 0 }
+    in_export && /^  Name: / { print substr($0, 9) }
+  ' <<<"$dump")
+  address_count="$(grep -c '^Export {' <<<"$dump" || true)"
+  mapfile -t imports < <(awk '/^(Import|DelayImport) \{/ { getline; if ($1 == "Name:") print $2 }' <<<"$dump")
+else
+  find_pe_objdump
 
-dump="$("$objdump" -p "$dll" 2>&1)" || dump=""
-if ! grep -q 'file format pei-x86-64' <<<"$dump"; then
-  echo "check-dll-exports: $dll is not a 64-bit PE file" >&2
-  exit 1
+  dump="$("$objdump" -p "$dll" 2>&1)" || dump=""
+  if ! grep -q 'file format pei-x86-64' <<<"$dump"; then
+    echo "check-dll-exports: $dll is not a 64-bit PE file" >&2
+    exit 1
 fi
-
 # Named exports: the lines "[   n] NAME" after "[Ordinal/Name Pointer] Table", up to a blank line.
 mapfile -t exports < <(awk '
   /^\[Ordinal\/Name Pointer\] Table/ { names = 1; next }
@@ -41,6 +54,7 @@ mapfile -t exports < <(awk '
 address_hex="$(awk '/^[[:space:]]*Export Address Table[[:space:]]+[0-9a-fA-F]+$/ { print $NF; exit }' <<<"$dump")"
 address_count=$(( 16#${address_hex:-0} ))
 mapfile -t imports < <(awk -F': ' '/^[[:space:]]*DLL Name: / { print $2 }' <<<"$dump")
+fi
 
 size="$(stat -c %s "$dll")"
 echo "DLL: $dll"

@@ -10,7 +10,7 @@
 #   non-exec stack    a GNU_STACK segment without E,
 #   stack protector   __stack_chk_fail among the symbols taken from libc;
 # it lists the fortified calls (__*_chk) it finds.
-# A PE DLL (x86-64) passes with DllCharacteristics DYNAMIC_BASE and HIGH_ENTROPY_VA (ASLR with
+# A PE DLL (x86-64 or ARM64) passes with DllCharacteristics DYNAMIC_BASE and HIGH_ENTROPY_VA (ASLR with
 # 64-bit entropy) and NX_COMPAT, and a stack protector linked in: libssp's failure report
 # ("stack smashing detected") in the image, with no libssp DLL imported.
 # Prints each property with what was found; every missing one is a FAIL line, exit status 1.
@@ -64,11 +64,18 @@ case "$magic" in
     echo "  fortified calls: ${fortified:-none}"
     ;;
   4d5a*)
-    find_pe_objdump
-    headers="$("$objdump" -p "$binary" 2>&1)" || headers=""
-    grep -q 'file format pei-x86-64' <<<"$headers" || { echo "check-hardening: $binary is not a 64-bit PE file" >&2; exit 1; }
+    if [[ "$(pe_machine "$binary")" == arm64 ]]; then
+      # Windows on ARM: LLVM's reader for the imports, the header's field read directly.
+      find_llvm_readobj
+      headers="$("$readobj" --coff-imports "$binary" 2>&1 | awk '/^(Import|DelayImport) \{/ { getline; if ($1 == "Name:") print "DLL Name: " $2 }')"
+      characteristics="$(pe_dll_characteristics "$binary")"
+    else
+      find_pe_objdump
+      headers="$("$objdump" -p "$binary" 2>&1)" || headers=""
+      grep -q 'file format pei-x86-64' <<<"$headers" || { echo "check-hardening: $binary is not a 64-bit PE file" >&2; exit 1; }
+      characteristics="$(awk '/^DllCharacteristics/ { print $2 }' <<<"$headers")"
+    fi
     echo "DLL: $binary"
-    characteristics="$(awk '/^DllCharacteristics/ { print $2 }' <<<"$headers")"
     bits=$(( 16#${characteristics:-0} ))
     has() { (( bits & $1 )) && echo yes || echo no; }
     property "ASLR" "$(has 0x40)" "DllCharacteristics ${characteristics:-absent}, DYNAMIC_BASE is 0x0040"
@@ -78,6 +85,10 @@ case "$magic" in
     protector=no detail="no stack protector linked in"
     if LC_ALL=C grep -aq 'stack smashing detected' "$binary"; then
       protector=yes detail="libssp linked in"
+    elif [[ "$(pe_machine "$binary")" == arm64 ]] &&
+      od -An -v -w8 -tx8 "$binary" | grep -x '[[:space:]]*ff0a000000000000' >/dev/null; then
+      # Zig's libssp prints nothing and aborts; its guard is a fixed terminator canary (0, LF, 0xff).
+      protector=yes detail="Zig's libssp linked in (fixed canary)"
     fi
     if grep -Eiq '^[[:space:]]*DLL Name: libssp' <<<"$headers"; then
       protector=no detail="imports the libssp DLL: link it statically"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the release that scripts/release.sh left in dist/, as a user gets it: copied into an
 # empty folder, the files match SHA256SUMS; the plugin package unpacked there; each plugin-host
-# from there (Windows under Wine, arm64 under qemu-user) prints the version of the tree, and
+# from there (Windows under Wine, arm64 under qemu-user, Windows arm64 under the ARM64 Wine of
+# scripts/winarm64-run) prints the version of the tree, and
 # its catalogue of the packaged plugin for its platform and its audit of
 # examples/audit/Readiness.xojo_project are the build tree's, output and exit status alike.
 #
@@ -18,7 +19,8 @@ fail() {
 [[ -d dist ]] || fail "no dist/; run scripts/release.sh"
 
 expected=("QVZURLLoading-$version.xojo_plugin" "QVZURLLoading-$version-guide.md" SHA256SUMS
-  "plugin-host-$version-linux-arm64" "plugin-host-$version-linux-x86-64" "plugin-host-$version-windows-x86-64.exe")
+  "plugin-host-$version-linux-arm64" "plugin-host-$version-linux-x86-64" "plugin-host-$version-windows-x86-64.exe"
+  "plugin-host-$version-windows-arm64.exe")
 mapfile -t found < <(cd dist && ls -A | sort)
 mapfile -t want < <(printf '%s\n' "${expected[@]}" | sort)
 [[ "${found[*]}" == "${want[*]}" ]] || fail "dist/ holds '${found[*]}', not '${want[*]}'"
@@ -40,6 +42,7 @@ checks=(
   "plugin-host-$version-linux-x86-64||Linux x86-64/QVZURLLoading.so|build/release/host/plugin-host|build/release/QVZURLLoading.so"
   "plugin-host-$version-linux-arm64|qemu-aarch64 -L /usr/aarch64-linux-gnu|Linux arm64/QVZURLLoading.so|build/arm64/host/plugin-host|build/arm64/QVZURLLoading.so"
   "plugin-host-$version-windows-x86-64.exe|bash $tree/scripts/wine-run --prefix $tree/build/windows-release/wineprefix|Windows x86-64/QVZURLLoading.dll|build/windows-release/host/plugin-host.exe|build/windows-release/QVZURLLoading.dll"
+  "plugin-host-$version-windows-arm64.exe|bash $tree/scripts/winarm64-run|Windows arm64/QVZURLLoading.dll|build/winarm64/host/plugin-host.exe|build/winarm64/QVZURLLoading.dll"
 )
 project="$tree/examples/audit/Readiness.xojo_project"
 for check in "${checks[@]}"; do

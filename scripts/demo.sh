@@ -5,6 +5,7 @@
 #   scripts/demo.sh            # Linux
 #   scripts/demo.sh windows    # the DLL under Wine
 #   scripts/demo.sh arm64      # the Linux arm64 library under qemu-user
+#   scripts/demo.sh winarm64   # the Windows arm64 DLL under an ARM64 Wine in qemu-user
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,10 @@ case "$target" in
   arm64)
     preset=arm64 run=(qemu-aarch64 -L /usr/aarch64-linux-gnu) plugin=QVZURLLoading.so host=host/plugin-host
     ;;
-  *) echo "usage: demo.sh [linux|windows|arm64]" >&2; exit 2 ;;
+  winarm64)
+    preset=winarm64 run=(bash scripts/winarm64-run) plugin=QVZURLLoading.dll host=host/plugin-host.exe
+    ;;
+  *) echo "usage: demo.sh [linux|windows|arm64|winarm64]" >&2; exit 2 ;;
 esac
 bash scripts/ensure-packages.sh --for "demo-$target"
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Makes the release in dist/: the Xojo plugin package, plugin-host for Linux x86-64, Linux arm64
-# and Windows x86-64, the user's guide and SHA256SUMS, each file name with the project's version
-# (CMake's project(VERSION)). Builds the presets windows-release, arm64 and release first.
+# Makes the release in dist/: the Xojo plugin package, plugin-host for Linux x86-64, Linux arm64,
+# Windows x86-64 and Windows arm64, the user's guide and SHA256SUMS, each file name with the
+# project's version (CMake's project(VERSION)). Builds the presets windows-release, arm64, winarm64
+# and release first.
 #
 #   scripts/release.sh
 set -euo pipefail
@@ -12,7 +13,7 @@ jobs="${QVZ_JOBS:-$(nproc)}"
 version="$(sed -n 's/^project(QVZURLLoading VERSION \([0-9][0-9.]*\) .*/\1/p' CMakeLists.txt)"
 [[ -n "$version" ]] || { echo "release.sh: no project(VERSION) in CMakeLists.txt" >&2; exit 1; }
 
-for preset in windows-release arm64; do
+for preset in windows-release arm64 winarm64; do
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j"$jobs" --target QVZURLLoading plugin-host
 done
@@ -23,7 +24,8 @@ cmake --build --preset release -j"$jobs" --target QVZURLLoading plugin-host pack
 declare -A runner=(
   [build/release/host/plugin-host]=""
   [build/arm64/host/plugin-host]="qemu-aarch64 -L /usr/aarch64-linux-gnu"
-  [build/windows-release/host/plugin-host.exe]="bash scripts/wine-run")
+  [build/windows-release/host/plugin-host.exe]="bash scripts/wine-run"
+  [build/winarm64/host/plugin-host.exe]="bash scripts/winarm64-run")
 for program in "${!runner[@]}"; do
   said="$(${runner[$program]} "$program" --version)"
   [[ "$said" == "plugin-host $version" ]] || { echo "release.sh: $program --version says '$said', not $version" >&2; exit 1; }
@@ -37,6 +39,7 @@ cp build/release/QVZURLLoading.xojo_plugin "dist/QVZURLLoading-$version.xojo_plu
 cp build/release/host/plugin-host "dist/plugin-host-$version-linux-x86-64"
 cp build/arm64/host/plugin-host "dist/plugin-host-$version-linux-arm64"
 cp build/windows-release/host/plugin-host.exe "dist/plugin-host-$version-windows-x86-64.exe"
+cp build/winarm64/host/plugin-host.exe "dist/plugin-host-$version-windows-arm64.exe"
 sed "s/@VERSION@/$version/g" docs/release-guide.md >"dist/QVZURLLoading-$version-guide.md"
 chmod 0644 dist/*
 chmod 0755 dist/plugin-host-*

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the shipped artefacts twice, from two copies of the tree (its files that git does not
 # ignore) at different paths, each with its own build folders, and fails unless the two builds
-# give the same bytes: the Windows DLL, the Linux x86-64 and arm64 libraries and the Xojo plugin
-# package.
+# give the same bytes: the Windows x86-64 and arm64 DLLs, the Linux x86-64 and arm64 libraries and
+# the Xojo plugin package.
 #
 #   scripts/reproducible.sh
 set -euo pipefail
@@ -16,6 +16,7 @@ rm -rf "$work"
 copies=("$work/a/QVZURLLoading" "$work/second-copy/src/qvz")
 artefacts=(
   build/windows-release/QVZURLLoading.dll
+  build/winarm64/QVZURLLoading.dll
   build/release/QVZURLLoading.so
   build/arm64/QVZURLLoading.so
   build/release/QVZURLLoading.xojo_plugin)
@@ -34,7 +35,7 @@ for i in 0 1; do
     cd "$copy"
     umask "${masks[$i]}"
     [[ -z "${environments[$i]}" ]] || export "${environments[$i]}"
-    for preset in windows-release arm64; do
+    for preset in windows-release arm64 winarm64; do
       cmake --preset "$preset" -DQVZ_BUILD_TESTS=OFF >/dev/null
       cmake --build --preset "$preset" -j"$jobs" --target QVZURLLoading >/dev/null
     done

@@ -2,10 +2,11 @@
 # Builds and runs every test suite: Linux (warnings are errors; gcc with
 # libstdc++, then clang with LLVM's libc++), Windows under
 # Wine (the debug build and the shipped release DLL), Linux arm64 under
-# qemu-user, the Xojo plugin package made from the three and opened again, the
+# qemu-user, Windows arm64 (built with Zig) under an ARM64 Wine in qemu-user
+# (scripts/winarm64-run), the Xojo plugin package made from the four and opened again, the
 # IDE Help page in headless Chromium, AddressSanitizer with
 # UndefinedBehaviorSanitizer, ThreadSanitizer, valgrind memcheck and a bounded
-# fuzzing run; then the four shipped artefacts built twice and compared byte for
+# fuzzing run; then the five shipped artefacts built twice and compared byte for
 # byte, the release made and run from a copy, and the README's commands on a
 # fresh Debian 12 (scripts/fresh.sh, as root). Installs what is missing (as
 # root) first.
@@ -15,7 +16,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${QVZ_STAGES:-linux windows arm64 package help sanitizers fuzz reproducible release fresh}"
+stages="${QVZ_STAGES:-linux windows arm64 winarm64 package help sanitizers fuzz reproducible release fresh}"
 jobs="$(nproc)"
 
 keys=()
@@ -64,7 +65,7 @@ ctest_must_run() {
   rm -f "$log"
 }
 
-# The package of the ci build's .so, the windows-release DLL and the arm64 .so;
+# The package of the ci build's .so, the windows-release DLL, the arm64 .so and the winarm64 DLL;
 # each is built here when an earlier stage has not, and the package test must
 # run, not skip.
 package() {
@@ -72,6 +73,8 @@ package() {
   cmake --build --preset windows-release -j"$jobs" --target QVZURLLoading
   cmake --preset arm64 >/dev/null
   cmake --build --preset arm64 -j"$jobs" --target QVZURLLoading
+  cmake --preset winarm64 >/dev/null
+  cmake --build --preset winarm64 -j"$jobs" --target QVZURLLoading
   cmake --preset ci >/dev/null
   cmake --build --preset ci -j"$jobs"
   echo "== package: build and test"
@@ -93,6 +96,7 @@ for stage in $stages; do
     linux) run_preset ci; run_preset libcxx ;;
     windows) run_preset windows; run_preset windows-release ;;
     arm64) run_preset arm64 ;;
+    winarm64) run_preset winarm64 ;;
     package) package ;;
     help) help_page ;;
     sanitizers) bash scripts/sanitize.sh | record_ctest ;;

@@ -4,6 +4,7 @@
 #
 #   hardening_checker_test.sh so  CHECKER HARDENED LAZY_BINDING NO_RELRO EXEC_STACK NO_PROTECTOR
 #   hardening_checker_test.sh dll CHECKER HARDENED NO_PROTECTOR NO_HIGH_ENTROPY NO_NX NO_ASLR SSP_DLL
+#   hardening_checker_test.sh dll-zig CHECKER HARDENED NO_PROTECTOR NO_HIGH_ENTROPY NO_NX NO_ASLR   (Windows arm64)
 set -uo pipefail
 
 kind="$1"
@@ -30,6 +31,15 @@ case "$kind" in
     expect "no NX refused" "$4" 1 '^FAIL: NX missing'
     expect "no ASLR refused" "$5" 1 '^FAIL: ASLR missing'
     expect "libssp DLL refused" "$6" 1 '^FAIL: stack protector missing: imports the libssp DLL: link it statically$'
+    ;;
+  dll-zig)
+    [[ $# -eq 5 ]] || { echo "usage: see header" >&2; exit 2; }
+    expect "built like the plugin" "$1" 0 '^OK: hardened$'
+    expect "Zig's protector seen" "$1" 0 "^  stack protector: yes \\(Zig's libssp linked in"
+    expect "unprotected stack refused" "$2" 1 '^FAIL: stack protector missing: no stack protector linked in$'
+    expect "low-entropy ASLR refused" "$3" 1 '^FAIL: high-entropy ASLR missing'
+    expect "no NX refused" "$4" 1 '^FAIL: NX missing'
+    expect "no ASLR refused" "$5" 1 '^FAIL: ASLR missing'
     ;;
   *) echo "unknown kind $kind" >&2; exit 2 ;;
 esac

@@ -5,7 +5,7 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <process.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -34,7 +34,7 @@ std::string InputFile(const std::string& input) {
   }
   const char* dir = std::getenv("TEMP");
   const std::string path =
-      std::string(dir != nullptr ? dir : ".") + "\\qvz-cli-input-" + std::to_string(_getpid()) + ".txt";
+      std::string(dir != nullptr ? dir : ".") + "\\qvz-cli-input-" + std::to_string(GetCurrentProcessId()) + ".txt";
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }

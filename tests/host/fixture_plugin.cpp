@@ -11,6 +11,14 @@
 #include <cstring>
 #include <string>
 
+// Exported by name. On Windows by dllexport, not by the linker exporting every symbol when no
+// object marks one: Zig's libunwind (Windows arm64) marks its own, and that ends the auto-export.
+#ifdef _WIN32
+#define FIXTURE_EXPORT extern "C" __declspec(dllexport)
+#else
+#define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
+
 using Resolver = void* (*)(const char*);
 
 namespace {
@@ -235,7 +243,7 @@ void ApplyFault(const std::string& f) {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) void REALPluginMain(Resolver resolve) {
+FIXTURE_EXPORT void REALPluginMain(Resolver resolve) {
   g_resolve = resolve;
   if (const char* f = std::getenv("QVZ_FIXTURE_FAULT")) ApplyFault(f);
   if (auto version = Entry<void (*)(int32_t)>("RegisterPluginVersion")) version(13);

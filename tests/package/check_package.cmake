@@ -1,11 +1,12 @@
 # Builds the plugin package and checks it: a zip archive of exactly the expected entries, the
-# DLL and both .so inside byte for byte the tested ones and each for its machine, the help page
+# two DLLs and both .so inside byte for byte the tested ones and each for its machine, the help page
 # what plugin-host makes now.
 #
-#   cmake -DBUILD_DIR=... -DPACKAGE=... -DDLL=... -DSO=... -DARM64_SO=... -DHOST=... -DWORK=folder
+#   cmake -DBUILD_DIR=... -DPACKAGE=... -DDLL=... -DSO=... -DARM64_SO=... -DARM64_DLL=... -DHOST=...
+#         -DWORK=folder
 #         -P check_package.cmake
 #
-# Without the Windows DLL or the arm64 library it prints "skipped: ..." (the test counts as skipped).
+# Without a Windows DLL or the arm64 library it prints "skipped: ..." (the test counts as skipped).
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT EXISTS "${DLL}")
@@ -15,6 +16,11 @@ if(NOT EXISTS "${DLL}")
 endif()
 if(NOT EXISTS "${ARM64_SO}")
   message("skipped: no Linux arm64 library at ${ARM64_SO}; build the arm64 preset "
+          "(scripts/test.sh does) to make and check the package")
+  return()
+endif()
+if(NOT EXISTS "${ARM64_DLL}")
+  message("skipped: no Windows arm64 DLL at ${ARM64_DLL}; build the winarm64 preset "
           "(scripts/test.sh does) to make and check the package")
   return()
 endif()
@@ -43,6 +49,8 @@ set(expected
   "QVZURLLoading/Build Resources/Linux arm64/QVZURLLoading.so"
   "QVZURLLoading/Build Resources/Linux x86-64/"
   "QVZURLLoading/Build Resources/Linux x86-64/QVZURLLoading.so"
+  "QVZURLLoading/Build Resources/Windows arm64/"
+  "QVZURLLoading/Build Resources/Windows arm64/QVZURLLoading.dll"
   "QVZURLLoading/Build Resources/Windows x86-64/"
   "QVZURLLoading/Build Resources/Windows x86-64/QVZURLLoading.dll"
   "QVZURLLoading/IDE Resources/"
@@ -80,8 +88,8 @@ if(NOT unpacked STREQUAL expected_tree)
 endif()
 
 set(root "${WORK}/QVZURLLoading")
-# The machine a binary is for, read from its header: "PE x86-64" for a PE image whose machine
-# is 0x8664, "ELF x86-64" or "ELF AArch64" for a 64-bit little-endian ELF shared object
+# The machine a binary is for, read from its header: "PE x86-64" or "PE ARM64" for a PE image
+# whose machine is 0x8664 or 0xaa64, "ELF x86-64" or "ELF AArch64" for a 64-bit little-endian ELF shared object
 # (e_type 3) whose e_machine is 0x3e or 0xb7; anything else is described by its first bytes.
 function(binary_machine file out)
   file(READ "${file}" start LIMIT 64 HEX)
@@ -106,6 +114,8 @@ function(binary_machine file out)
     file(READ "${file}" pe OFFSET ${offset} LIMIT 6 HEX)
     if(pe STREQUAL "504500006486")
       set(${out} "PE x86-64" PARENT_SCOPE)
+    elseif(pe STREQUAL "5045000064aa")
+      set(${out} "PE ARM64" PARENT_SCOPE)
     else()
       set(${out} "PE with signature and machine ${pe}" PARENT_SCOPE)
     endif()
@@ -117,7 +127,8 @@ endfunction()
 
 foreach(entry "${DLL}|Build Resources/Windows x86-64/QVZURLLoading.dll|PE x86-64"
               "${SO}|Build Resources/Linux x86-64/QVZURLLoading.so|ELF x86-64"
-              "${ARM64_SO}|Build Resources/Linux arm64/QVZURLLoading.so|ELF AArch64")
+              "${ARM64_SO}|Build Resources/Linux arm64/QVZURLLoading.so|ELF AArch64"
+              "${ARM64_DLL}|Build Resources/Windows arm64/QVZURLLoading.dll|PE ARM64")
   string(REPLACE "|" ";" entry "${entry}")
   list(GET entry 0 tested)
   list(GET entry 1 inside)
@@ -160,5 +171,7 @@ file(SIZE "${PACKAGE}" bytes)
 file(SIZE "${DLL}" dll_bytes)
 file(SIZE "${SO}" so_bytes)
 file(SIZE "${ARM64_SO}" arm64_bytes)
+file(SIZE "${ARM64_DLL}" arm64_dll_bytes)
 message("ok: ${PACKAGE}, ${bytes} bytes: QVZURLLoading.dll ${dll_bytes} bytes, QVZURLLoading.so ${so_bytes} bytes, "
-        "arm64 QVZURLLoading.so ${arm64_bytes} bytes, index.html; nothing else")
+        "arm64 QVZURLLoading.so ${arm64_bytes} bytes, arm64 QVZURLLoading.dll ${arm64_dll_bytes} bytes, index.html; "
+        "nothing else")
