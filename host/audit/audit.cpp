@@ -22,6 +22,7 @@
 #include "host/audit/suppressions.h"
 #include "host/audit/uses.h"
 #include "host/audit/worker_pool.h"
+#include "host/audit/xml_item.h"
 
 namespace qvzhost::audit {
 
@@ -29,11 +30,13 @@ namespace {
 
 // Reads an item's file and scans it; the first time, also says whether it can be read at all.
 ItemCode ReadItem(const ProjectItem& item, const ConditionContext& context, const char** unreadable) {
+  if (item.source != nullptr) return ScanXmlItem(item, item.source, context);  // a block of an XML project
   std::shared_ptr<const FileText> file = FileText::Read(item.file);
   if (unreadable != nullptr) {
     *unreadable = UnreadableItem(file->View());
     if (*unreadable != nullptr) return {};
   }
+  if (IsXmlItem(file->View())) return ScanXmlItem(item, std::move(file), context);
   return ScanItemText(item, std::move(file), context);
 }
 
@@ -93,7 +96,7 @@ Scanned ScanItems(Project& project, const ConditionContext& context, size_t kept
       notes.missing.push_back({&item, item.outside ? "outside the root, not looked at" : "not found"});
       continue;
     }
-    if (!files.insert(item.fromRoot).second) {
+    if (item.source == nullptr && !files.insert(item.fromRoot).second) {
       result.code[i].reset();
       continue;
     }
@@ -205,7 +208,8 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
   Scanned& scanned = read->scanned;
   const ProjectTables tables = BuildTables(host, scanned.declarations);
   AnswerBook answers(host);
-  const ReportHead head{read->project, scanned.items.size(), host.Classes().size(), read->notes, baseline.has_value()};
+  const ReportHead head{read->project, scanned.items.size(), host.Classes().size(),
+                        read->notes,   baseline.has_value(), scanned.items.size() + read->notes.unreadable.size()};
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
   Summary summary;
   // The items a window at a time: searched on the pool's threads, then written in order and freed.
@@ -230,6 +234,7 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
       }
       uses[k] = FindItemUses(tables, answers, code[k]);
       ApplySuppressions(code[k], uses[k]);
+      MapXmlUses(code[k], uses[k]);
       SetFingerprints(code[k], uses[k]);
       if (baseline) baseline->Apply(uses[k]);
     });

@@ -1,5 +1,5 @@
-// plugin-host audit: the uses of the plugin's classes in a Xojo project saved in the text format,
-// and what each one does when the project runs on Windows or Linux.
+// plugin-host audit: the uses of the plugin's classes in a Xojo project saved in the text or XML
+// format, and what each one does when the project runs on Windows or Linux.
 #pragma once
 
 #include <iosfwd>
@@ -25,9 +25,10 @@ inline constexpr int kAuditIncomplete = 4;
 inline constexpr const char* kAuditHelp =
     "plugin-host audit PLUGIN PROJECT.xojo_project [--format text|json|sarif] [--root DIR] [--xojo-version V]\n"
     "                  [--baseline REPORT] [--output FILE]\n"
-    "  Reads a Xojo or Real Studio project saved in the text format (File > Save As > Xojo Project) and lists, by\n"
-    "  item, each use of the plugin's classes compiled for Windows x86-64, Linux x86-64 or Linux arm64: file, line\n"
-    "  and column, the line, what the use does there (from the plugin's own records and answers) and a suggestion.\n"
+    "  Reads a Xojo or Real Studio project saved in the text or XML format (File > Save As > Xojo Project) and\n"
+    "  lists, by item, each use of the plugin's classes compiled for Windows x86-64, Linux x86-64 or Linux arm64:\n"
+    "  file, line and column, the line, what the use does there (from the plugin's own records and answers) and a\n"
+    "  suggestion.\n"
     "  Uses inside #If TargetMacOS (or any condition false on the three targets) are counted as guarded;\n"
     "  conditions it cannot decide (DebugBuild, project constants, XojoVersion unless --xojo-version gives the\n"
     "  IDE's version, e.g. 2023.03) as undecided. TargetDesktop, TargetWeb and TargetConsole follow the project's\n"

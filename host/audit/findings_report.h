@@ -42,6 +42,7 @@ struct ReportHead {
   size_t classes = 0;  // registered by the plugin
   const ReadNotes& notes;
   bool baseline = false;  // --baseline was given: uses say whether they are new
+  size_t named = 0;       // code items the project names: those read and those that could not be
 };
 
 enum class AuditFormat;
