@@ -16,6 +16,7 @@
 #include "host/audit/baseline.h"
 #include "host/audit/declarations.h"
 #include "host/audit/findings_report.h"
+#include "host/audit/item_reader.h"
 #include "host/audit/project.h"
 #include "host/audit/project_tables.h"
 #include "host/audit/scanner.h"
@@ -27,18 +28,6 @@
 namespace qvzhost::audit {
 
 namespace {
-
-// Reads an item's file and scans it; the first time, also says whether it can be read at all.
-ItemCode ReadItem(const ProjectItem& item, const ConditionContext& context, const char** unreadable) {
-  if (item.source != nullptr) return ScanXmlItem(item, item.source, context);  // a block of an XML project
-  std::shared_ptr<const FileText> file = FileText::Read(item.file);
-  if (unreadable != nullptr) {
-    *unreadable = UnreadableItem(file->View());
-    if (*unreadable != nullptr) return {};
-  }
-  if (IsXmlItem(file->View())) return ScanXmlItem(item, std::move(file), context);
-  return ScanItemText(item, std::move(file), context);
-}
 
 // Finds the item files, then reads and scans the text items and what each declares, on the
 // pool's threads. A path outside the root or a missing code item is reported before any other
