@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The WebAssembly build (preset wasm) against the native one: readiness-report run by Node and the
 # same program built natively (preset ci) read every fixture project of tests/audit/projects and
-# must print the same, byte for byte, on both streams, with the same exit status. Also times both
-# on the generated benchmark project of scripts/bench-audit.sh (QVZ_AUDIT_LINES lines).
+# must print the same, byte for byte, on both streams, with the same exit status; then the page
+# (build/wasm/readiness-report) in Debian's headless Chromium, driven by playwright-core
+# (tests/browser, installed from its lock file), picks fixture folders through its file chooser
+# and must download the same report (screenshots in build/wasm/screenshots). Also times Node and
+# native on the generated benchmark project of scripts/bench-audit.sh.
 #
 #   scripts/test-wasm.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 jobs="${QVZ_JOBS:-8}"
-bash scripts/ensure-packages.sh --for wasm ci
+bash scripts/ensure-packages.sh --for test-wasm
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j"$jobs"
 cmake --preset ci >/dev/null
@@ -48,6 +51,11 @@ done
 cd "$root"
 echo "test-wasm: $count fixture projects read, $failed differ"
 ((count > 0 && failed == 0))
+
+# The page in Chromium.
+(cd tests/browser && npm ci --no-audit --no-fund --silent)
+node tests/browser/readiness_page.test.mjs build/wasm/readiness-report "$native" tests/audit/projects \
+  build/wasm/screenshots
 
 # The benchmark project, best of 7 runs each (Node's start and the module's compile included).
 QVZ_AUDIT_KEEP="$work/bench" QVZ_AUDIT_ROUNDS=1 bash scripts/bench-audit.sh build/ci >/dev/null 2>&1 || true
