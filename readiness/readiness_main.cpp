@@ -12,6 +12,7 @@
 #include "host/audit/item_reader.h"
 #include "host/audit/project.h"
 #include "host/audit/scanner.h"
+#include "host/audit/xml_item.h"
 #include "host/audit/xojo_source.h"
 
 namespace {
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         listing += "  " + item.relative + " (" + item.kind + " " + item.name + "): " + why + "\n";
         continue;
       }
+      audit::TakeXmlKind(item, code);
       const audit::ItemDeclarations declared = audit::ReadDeclarations(code);
       size_t s = 0;
       for (const audit::Block& b : code.blocks) s += b.statements.size();
@@ -68,7 +70,9 @@ int main(int argc, char** argv) {
       blocks += code.blocks.size();
       statements += s;
       listing += "  " + item.relative + " (" + item.kind + " " + item.name + "): " + std::to_string(code.LineCount()) +
-                 " lines, " + std::to_string(code.blocks.size()) + " blocks, " + std::to_string(s) + " statements\n";
+                 " lines, " + std::to_string(code.blocks.size()) + " blocks, " + std::to_string(s) + " statements";
+      for (const std::string& c : declared.inherits) listing += ", inherits " + c;
+      listing += "\n";
     }
     std::cout << "read " << paths[0] << ": items " << read << ", lines " << lines << ", blocks " << blocks
               << ", statements " << statements << "\n"

@@ -62,6 +62,7 @@ Scanned ScanItems(Project& project, const ConditionContext& context, size_t kept
     try {
       ItemCode code = ReadItem(item, context, &unreadable[i]);
       if (unreadable[i] != nullptr) return;
+      TakeXmlKind(item, code);
       declarations[i] = ReadDeclarations(code);
       tags[i] = std::move(code.unknownTags);
       scanned[i] = 1;

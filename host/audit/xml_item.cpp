@@ -288,6 +288,8 @@ std::string MappedMessage(const std::string& message, const XmlSourceMap& m) {
     at = digits;
   }
   out.append(message, at);
+  // The made text's tags are no lines of the XML file: "before the #tag EndMethod of line 13".
+  for (size_t tag; (tag = out.find("the #tag End")) != std::string::npos;) out.replace(tag, 12, "the end of the ");
   return out;
 }
 
@@ -324,7 +326,7 @@ void ReadXmlProjectItems(Project& project, const std::shared_ptr<const FileText>
       // An item kept in a file of its own: its path from the project's folder.
       uint32_t path = doc.Child(block, "PartialPath");
       if (path == kNone) continue;
-      item.kind = "External";
+      item.kind = kExternalItem;
       item.relative = doc.ContentText(path);
       for (char& c : item.relative) c = c == '\\' ? '/' : c;
       item.named = item.relative;
@@ -382,7 +384,10 @@ ItemCode ScanXmlItem(const ProjectItem& item, std::shared_ptr<const FileText> fi
                      ": a NUL byte, which XML never holds (not well-formed XML)"};
   map->regionStarts = LineStarts(region);
   Maker maker(doc, *map);
-  if (block != kNone) maker.Item(block, KindOf(doc, block));
+  if (block != kNone) {
+    map->kind = KindOf(doc, block);
+    maker.Item(block, map->kind);
+  }
   std::string made = std::move(maker).Text();
   map->lineParts.push_back(static_cast<uint32_t>(map->parts.size()));
   ItemCode code;
@@ -393,6 +398,10 @@ ItemCode ScanXmlItem(const ProjectItem& item, std::shared_ptr<const FileText> fi
   }
   code.xml = std::move(map);
   return code;
+}
+
+void TakeXmlKind(ProjectItem& item, const ItemCode& code) {
+  if (item.kind == kExternalItem && code.xml != nullptr && !code.xml->kind.empty()) item.kind = code.xml->kind;
 }
 
 void MapXmlUses(ItemCode& code, std::vector<Use>& uses) {

@@ -26,7 +26,11 @@ struct XmlSourceMap {
   // line, source a byte of the file.
   std::vector<uint32_t> lineParts;
   std::vector<XmlText::Part> parts;
+  std::string kind;  // of the item's block: "Class", "Module", "Window", ...
 };
+
+// The kind of an external item of an XML project until its file is read (TakeXmlKind).
+inline constexpr std::string_view kExternalItem = "External";
 
 // Reads an XML project's blocks into project.items: each block of code is an item whose bytes are
 // that block of the project's file; an external item (ExternalCode) names its file. Throws
@@ -36,6 +40,9 @@ void ReadXmlProjectItems(Project& project, const std::shared_ptr<const FileText>
 // Scans an item saved as XML: a .xojo_xml_code item, or a block of an XML project (item.source).
 // Throws InputError naming the XML file and its line.
 ItemCode ScanXmlItem(const ProjectItem& item, std::shared_ptr<const FileText> file, const ConditionContext& context);
+
+// An external item of an XML project takes the kind of the block its file holds.
+void TakeXmlKind(ProjectItem& item, const ItemCode& code);
 
 // Moves each use of an item read from XML to its line and column in the XML file; the item then
 // shows the XML file's lines (its blocks are not read again). Does nothing for other items.
