@@ -262,7 +262,9 @@ Place PlaceOf(const XmlSourceMap& m, uint32_t at) {
   const std::string_view region = m.file->View().substr(m.regionBegin, m.regionEnd - m.regionBegin);
   const uint32_t local = std::min<uint32_t>(at - std::min(at, m.regionBegin), static_cast<uint32_t>(region.size()));
   const auto upper = std::upper_bound(m.regionStarts.begin(), m.regionStarts.end(), local);
-  const auto line = static_cast<uint32_t>(std::max<ptrdiff_t>(1, upper - m.regionStarts.begin()));
+  // The end of a file without a final line end is on its last line.
+  const auto lastLine = static_cast<ptrdiff_t>(std::max<size_t>(1, m.regionStarts.size() - 1));
+  const auto line = static_cast<uint32_t>(std::clamp<ptrdiff_t>(upper - m.regionStarts.begin(), 1, lastLine));
   const uint32_t start = m.regionStarts[line - 1];
   return {m.firstLine + line - 1, Utf8Characters(region.substr(start, local - std::min(local, start))) + 1};
 }
@@ -421,7 +423,13 @@ void MapXmlUses(ItemCode& code, std::vector<Use>& uses) {
     auto p = std::upper_bound(first, last, static_cast<uint32_t>(byte),
                               [](uint32_t b, const XmlText::Part& part) { return b < part.from; });
     if (p != first) --p;
-    return p->source + (static_cast<uint32_t>(byte) - std::min(p->from, static_cast<uint32_t>(byte)));
+    // The bytes after a part's start, up to the end of its line: a made tag line's words ("End
+    // Class") have no bytes of their own in the file, only where they are anchored.
+    const std::string_view text = m.file->View();
+    const uint32_t to = p->source + (static_cast<uint32_t>(byte) - std::min(p->from, static_cast<uint32_t>(byte)));
+    uint32_t at = p->source;
+    while (at < to && at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
+    return at;
   };
   for (Use& u : uses) {
     const Place start = PlaceOf(m, source(u.line, u.column));
