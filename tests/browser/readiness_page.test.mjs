@@ -1,7 +1,8 @@
 // The readiness report page in Debian's headless Chromium: for each fixture project the folder is
-// picked through the page's file chooser, the project read, and the report downloaded; the
-// download must equal, byte for byte, what the same program built natively prints for the same
-// folder, and a bad project's message must be the command line's. A screenshot of each is kept.
+// picked through the page's file chooser, the project read in the page's worker, and the report
+// downloaded; the download must equal, byte for byte, what the same program built natively prints
+// for the same folder, and a bad project's message must be the command line's. A screenshot of
+// each is kept.
 //
 //   node readiness_page.test.mjs PAGE_DIR NATIVE_PROGRAM PROJECTS_DIR SHOTS_DIR [FIXTURE...]
 import { execFileSync } from 'node:child_process';
@@ -48,6 +49,8 @@ try {
     await page.waitForFunction(() => !document.getElementById('download').disabled, null, { timeout: 30000 });
     const expected = nativeRun(project, name);
     const shown = await page.$eval('#status', (s) => s.textContent);
+    // The module ran in the page's worker, never on its main thread.
+    if (await page.evaluate(() => typeof ReadinessReport) !== 'undefined') problems.push('the module runs on the page');
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
     const got = readFileSync(await download.path());
     await page.screenshot({ path: join(shots, `${name}.png`), fullPage: true });
