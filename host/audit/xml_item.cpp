@@ -119,6 +119,8 @@ class Maker {
   }
 
   std::string Text() && { return std::move(text_); }
+  // A member of code without its source, or anything named as encrypted: the item's code is not all there.
+  bool Incomplete() const { return incomplete_; }
 
  private:
   // A control's instance name: its <PropertyVal Name="Name">, else its <ItemName>.
@@ -191,6 +193,9 @@ class Maker {
 
   void Code(const std::string& tag, uint32_t member) {
     Line(TagLine(tag, member), doc_.Elements()[member].begin);
+    // Event definitions, external methods and delegates may have no source; code always has.
+    if ((tag == "Method" || tag == "Event" || tag == "MenuHandler") && doc_.Child(member, "ItemSource") == kNone)
+      incomplete_ = true;
     Source(member);
     Line("#tag End" + tag, doc_.Elements()[member].end);
   }
@@ -208,6 +213,7 @@ class Maker {
     for (const auto& [accessor, tag] : {std::pair{get, "Getter"}, std::pair{set, "Setter"}}) {
       if (accessor == kNone) continue;
       Line(std::string("#tag ") + tag, doc_.Elements()[accessor].begin);
+      if (doc_.Child(accessor, "ItemSource") == kNone) incomplete_ = true;
       Source(accessor);
       Line(std::string("#tag End") + tag, doc_.Elements()[accessor].end);
     }
@@ -252,7 +258,26 @@ class Maker {
   XmlSourceMap& map_;
   std::string text_;
   size_t lineStart_ = 0;
+  bool incomplete_ = false;
 };
+
+// Whether a block, in its attributes, or an element inside it (to three levels) is named as
+// encrypted: Xojo keeps an encrypted member's code that way, never as source lines. Element names
+// are the format's own; attributes below the block hold the project's names (PropertyVal Name=).
+bool NamesEncryption(const XmlDocument& doc, uint32_t element, int depth = 3) {
+  auto encrypted = [](std::string_view name) {
+    for (size_t i = 0; i + 7 <= name.size(); ++i)
+      if (EqualsNoCase(name.substr(i, 7), "encrypt")) return true;
+    return false;
+  };
+  const XmlElement& e = doc.Elements()[element];
+  if (encrypted(e.name)) return true;
+  if (depth == 3 && encrypted(doc.Text().substr(e.attributesBegin, e.attributesEnd - e.attributesBegin))) return true;
+  if (depth == 0) return false;
+  for (uint32_t c : doc.Children(element))
+    if (NamesEncryption(doc, c, depth - 1)) return true;
+  return false;
+}
 
 // The line number in the XML file of byte `at`, and the column (in characters, from 1).
 struct Place {
@@ -389,6 +414,8 @@ ItemCode ScanXmlItem(const ProjectItem& item, std::shared_ptr<const FileText> fi
   if (block != kNone) {
     map->kind = KindOf(doc, block);
     maker.Item(block, map->kind);
+    if (maker.Incomplete() || NamesEncryption(doc, block))
+      map->unreadable = "encrypted, or a member saved without its source: its code cannot be read";
   }
   std::string made = std::move(maker).Text();
   map->lineParts.push_back(static_cast<uint32_t>(map->parts.size()));

@@ -27,6 +27,8 @@ struct XmlSourceMap {
   std::vector<uint32_t> lineParts;
   std::vector<XmlText::Part> parts;
   std::string kind;  // of the item's block: "Class", "Module", "Window", ...
+  // Why the item's code cannot be read (a member kept encrypted, or without its source), or null.
+  const char* unreadable = nullptr;
 };
 
 // The kind of an external item of an XML project until its file is read (TakeXmlKind).
