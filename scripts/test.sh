@@ -13,6 +13,8 @@
 #
 #   scripts/test.sh                  # every stage
 #   QVZ_STAGES="linux windows arm64 package" scripts/test.sh
+#   QVZ_STAGES=wasm scripts/test.sh  # the WebAssembly build against the native one (not yet in
+#                                    # the default stages)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -104,6 +106,7 @@ for stage in $stages; do
     reproducible) bash scripts/reproducible.sh ;;
     release) bash scripts/release.sh; bash scripts/check-release.sh ;;
     fresh) bash scripts/fresh.sh ;;
+    wasm) bash scripts/test-wasm.sh ;;
     *) echo "unknown stage: $stage" >&2; exit 2 ;;
   esac
   timings+=("$stage $((SECONDS - started))s")

@@ -18,6 +18,7 @@
 #include "host/audit/config_file.h"
 #include "host/audit/declarations.h"
 #include "host/audit/findings_report.h"
+#include "host/audit/item_reader.h"
 #include "host/audit/project.h"
 #include "host/audit/project_tables.h"
 #include "host/audit/report_formats.h"
@@ -26,20 +27,11 @@
 #include "host/audit/suppressions.h"
 #include "host/audit/uses.h"
 #include "host/audit/worker_pool.h"
+#include "host/audit/xml_item.h"
 
 namespace qvzhost::audit {
 
 namespace {
-
-// Reads an item's file and scans it; the first time, also says whether it can be read at all.
-ItemCode ReadItem(const ProjectItem& item, const ConditionContext& context, const char** unreadable) {
-  std::shared_ptr<const FileText> file = FileText::Read(item.file);
-  if (unreadable != nullptr) {
-    *unreadable = UnreadableItem(file->View());
-    if (*unreadable != nullptr) return {};
-  }
-  return ScanItemText(item, std::move(file), context);
-}
 
 // Finds the item files, then reads and scans the text items and what each declares, on the
 // pool's threads. A path outside the root or a missing code item is reported before any other
@@ -74,6 +66,7 @@ Scanned ScanItems(Project& project, const ConditionContext& context, size_t kept
     try {
       ItemCode code = ReadItem(item, context, &unreadable[i]);
       if (unreadable[i] != nullptr) return;
+      TakeXmlKind(item, code);
       declarations[i] = ReadDeclarations(code);
       tags[i] = std::move(code.unknownTags);
       scanned[i] = 1;
@@ -97,7 +90,7 @@ Scanned ScanItems(Project& project, const ConditionContext& context, size_t kept
       notes.missing.push_back({&item, item.outside ? "outside the root, not looked at" : "not found"});
       continue;
     }
-    if (!files.insert(item.fromRoot).second) {
+    if (item.source == nullptr && !files.insert(item.fromRoot).second) {
       result.code[i].reset();
       continue;
     }
@@ -168,9 +161,10 @@ std::string AuditUsage(size_t indent) {
 
 std::string AuditHelp() {
   std::string s = AuditUsage(0);
-  s += "  Reads a Xojo or Real Studio project saved in the text format (File > Save As > Xojo Project) and lists, by\n"
-       "  item, each use of the plugin's classes compiled for Windows x86-64, Linux x86-64 or Linux arm64: file, line\n"
-       "  and column, the line, what the use does there (from the plugin's own records and answers) and a suggestion.\n"
+  s += "  Reads a Xojo or Real Studio project saved in the text or XML format (File > Save As > Xojo Project) and\n"
+       "  lists, by item, each use of the plugin's classes compiled for Windows x86-64, Linux x86-64 or Linux arm64:\n"
+       "  file, line and column, the line, what the use does there (from the plugin's own records and answers) and a\n"
+       "  suggestion.\n"
        "  Uses inside #If TargetMacOS (or any condition false on the three targets) are counted as guarded;\n"
        "  conditions it cannot decide (DebugBuild, project constants, XojoVersion unless --xojo-version gives the\n"
        "  IDE's version, e.g. 2023.03) as undecided. TargetDesktop, TargetWeb and TargetConsole follow the project's\n"
@@ -306,7 +300,8 @@ int RunAudit(Host& host, const AuditOptions& given, std::ostream& out, std::ostr
                         minLevel,
                         options.sarifSuppressed.value_or(false),
                         &err,
-                        options.colour};
+                        options.colour,
+                        scanned.items.size() + read->notes.unreadable.size()};
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
   Summary summary;
   // The items a window at a time: searched on the pool's threads, then written in order and freed.
@@ -331,6 +326,7 @@ int RunAudit(Host& host, const AuditOptions& given, std::ostream& out, std::ostr
       }
       uses[k] = FindItemUses(tables, answers, code[k]);
       ApplySuppressions(code[k], uses[k]);
+      MapXmlUses(code[k], uses[k]);
       SetFingerprints(code[k], uses[k]);
       if (baseline) baseline->Apply(uses[k]);
       LeaveOut(selection, minLevel, uses[k]);

@@ -1,5 +1,5 @@
-// plugin-host audit: the uses of the plugin's classes in a Xojo project saved in the text format,
-// and what each one does when the project runs on Windows or Linux.
+// plugin-host audit: the uses of the plugin's classes in a Xojo project saved in the text or XML
+// format, and what each one does when the project runs on Windows or Linux.
 #pragma once
 
 #include <iosfwd>

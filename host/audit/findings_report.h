@@ -48,6 +48,7 @@ struct ReportHead {
   bool sarifSuppressed = false;        // SARIF keeps the uses not reported, as suppressed results
   std::ostream* err = nullptr;         // where a report says what it had to leave out, if anywhere
   bool colour = false;                 // levels in colour, for a terminal
+  size_t named = 0;                    // code items the project names: those read and those that could not be
 };
 
 // One report being written: its head when made, then each item with its uses (in line order) in

@@ -15,9 +15,9 @@ namespace qvzhost::audit {
 struct NoCaseHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const {
-    size_t h = 1469598103934665603ull;
+    uint64_t h = 1469598103934665603ull;  // FNV-1a, 64 bits wherever size_t is narrower
     for (char c : s) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
-    return h;
+    return static_cast<size_t>(h);
   }
 };
 struct NoCaseEqual {

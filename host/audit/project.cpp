@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "host/audit/file_text.h"
+#include "host/audit/xml_document.h"
+#include "host/audit/xml_item.h"
 #include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
@@ -155,40 +157,32 @@ fs::path RealPath(const fs::path& p) {
 // The content tells the format: key=value lines, "#tag" lines, the binary and XML formats.
 enum class Format { Text, Binary, Xml };
 Format FormatOf(std::string_view text) {
-  if (text.substr(0, 4) == "RbBF" || text.find('\0') != std::string_view::npos) return Format::Binary;
-  const size_t start = text.find_first_not_of(" \t\r\n", text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0);
-  if (start != std::string_view::npos && text[start] == '<') return Format::Xml;
+  if (text.substr(0, 4) == "RbBF") return Format::Binary;
+  if (LooksLikeXml(text)) return Format::Xml;
   return Format::Text;
 }
 
 }  // namespace
 
 const char* UnreadableItem(std::string_view text) {
-  switch (FormatOf(text)) {
-    case Format::Binary:
-      return "encrypted: its code cannot be read";
-    case Format::Xml:
-      return "in the XML format: its code cannot be read (save the project in the text format)";
-    default:
-      return nullptr;
-  }
+  return FormatOf(text) == Format::Binary ? "encrypted: its code cannot be read" : nullptr;
 }
+
+bool IsXmlItem(std::string_view text) { return FormatOf(text) == Format::Xml; }
 
 Project ReadProject(const std::string& path, const std::optional<std::string>& root) {
   const std::shared_ptr<const FileText> file = FileText::Read(path);
   const std::string_view text = file->View();
-  switch (FormatOf(text)) {
-    case Format::Binary:
-      throw InputError{path + " is a binary project: " + kSaveAsText};
-    case Format::Xml:
-      throw InputError{path + " is an XML project: " + kSaveAsText};
-    default:
-      break;
+  const Format format = FormatOf(text);
+  // A file with a NUL byte is none of the text formats.
+  if (format == Format::Binary || (format == Format::Text && text.find('\0') != std::string_view::npos))
+    throw InputError{path + " is a binary project: " + kSaveAsText};
+  if (format == Format::Text) {
+    if (auto fault = FindUtf8Fault(text))
+      throw InputError{path + " line " + std::to_string(fault->line) +
+                       " is not UTF-8 (an older project may be in MacRoman): open it in a current Xojo and save it "
+                       "again, or convert the file to UTF-8"};
   }
-  if (auto fault = FindUtf8Fault(text))
-    throw InputError{path + " line " + std::to_string(fault->line) +
-                     " is not UTF-8 (an older project may be in MacRoman): open it in a current Xojo and save it "
-                     "again, or convert the file to UTF-8"};
 
   Project project;
   project.path = path;
@@ -207,6 +201,10 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
   if (project.rootShown.empty()) project.rootShown = project.root;
   project.fromRoot =
       GenericTextOf((dir / PathOf(path.substr(path.find_last_of("/\\") + 1))).lexically_relative(PathOf(project.root)));
+  if (format == Format::Xml) {
+    ReadXmlProjectItems(project, file);
+    return project;
+  }
 
   bool sawKey = false;
   unsigned lineNumber = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/audit/condition.h"
+#include "host/audit/file_text.h"
 
 namespace qvzhost::audit {
 
@@ -23,6 +24,9 @@ struct ProjectItem {
   bool found = false;        // FindItemFile found its file
   bool outside = false;      // an item that holds no code, named outside the root: not looked at
   bool caseDiffers = false;  // found only when letter case is ignored
+  // A block of an XML project: the project's file, and the block's bytes in it.
+  std::shared_ptr<const FileText> source;
+  uint32_t blockBegin = 0, blockEnd = 0;
 };
 
 struct Project {
@@ -35,8 +39,8 @@ struct Project {
   std::vector<ProjectItem> items;  // in the project's order, each file once
 };
 
-// Reads the project file and its item lines. The format is told by the content: a text project
-// is read whatever its extension; a binary or XML one is an InputError saying to save it in the
+// Reads the project file and its item lines. The format is told by the content: a text or XML
+// project is read whatever its extension; a binary one is an InputError saying to save it in the
 // text format. `root` is the folder nothing may be read outside of; by default the top of the git
 // work tree that holds the project, else the project's folder. Throws InputError.
 Project ReadProject(const std::string& path, const std::optional<std::string>& root = std::nullopt);
@@ -51,7 +55,9 @@ void FindItemFile(const Project& project, ProjectItem& item);
 // editors and problem matchers open it; the path from the root when that cannot be made.
 std::string PathFromHere(const Project& project, const ProjectItem& item);
 
-// Why an item's bytes cannot be read as code (an encrypted or binary item, an XML one), or null.
+// Why an item's bytes cannot be read as code (an encrypted or binary item), or null.
 const char* UnreadableItem(std::string_view text);
+// Whether an item's bytes are in the XML format.
+bool IsXmlItem(std::string_view text);
 
 }  // namespace qvzhost::audit

@@ -57,6 +57,8 @@ struct Control {
   uint32_t typeToken = 0;  // index into ItemCode::tokens of TYPE; NAME follows it
 };
 
+struct XmlSourceMap;
+
 struct ItemCode {
   const ProjectItem* item = nullptr;
   std::shared_ptr<const FileText> file;  // the text lines and tokens view
@@ -69,8 +71,10 @@ struct ItemCode {
   std::vector<Block> blocks;                   // in file order; a ComputedProperty precedes its Getter and Setter
   std::vector<Statement> headerLines;          // lines of the item itself, as their first two tokens: "Inherits C"
   std::vector<Control> controls;
+  std::shared_ptr<const XmlSourceMap> xml;  // an item read from XML: where its lines came from
+  uint32_t lineBase = 0;                    // lineStarts begin after this many lines of the file
   uint32_t LineCount() const { return lineStarts.empty() ? 0 : static_cast<uint32_t>(lineStarts.size() - 1); }
-  std::string_view Line(uint32_t number) const { return LineAt(text, lineStarts, number); }
+  std::string_view Line(uint32_t number) const { return LineAt(text, lineStarts, number - lineBase); }
   // The undecided conditions of a state, outermost first.
   std::vector<std::string> Undecided(uint32_t state) const;
 };

@@ -46,8 +46,10 @@ class TextReport final : public Buffered {
   TextReport(const ReportHead& head, std::ostream& out) : Buffered(out), head_(head) {
     text_ += "audit of ";
     AppendShown(text_, FileName(head.project.path));
-    text_ += ": items " + std::to_string(head.items) + ", classes registered by the plugin " +
-             std::to_string(head.classes) + "\n";
+    // "items 1 read of 2" when some could not be read.
+    text_ += ": items " + std::to_string(head.items);
+    if (head.named > head.items) text_ += " read of " + std::to_string(head.named);
+    text_ += ", classes registered by the plugin " + std::to_string(head.classes) + "\n";
   }
 
   void Item(const ItemCode& item, const std::vector<Use>& uses) override {

@@ -1,0 +1,33 @@
+#include "host/audit/item_reader.h"
+
+#include "host/audit/file_text.h"
+#include "host/audit/xml_item.h"
+
+namespace qvzhost::audit {
+
+namespace {
+
+// An XML item whose code is not all there is not read as if it were.
+ItemCode Whole(ItemCode code, const char** unreadable) {
+  if (code.xml != nullptr && code.xml->unreadable != nullptr && unreadable != nullptr) {
+    *unreadable = code.xml->unreadable;
+    return {};
+  }
+  return code;
+}
+
+}  // namespace
+
+ItemCode ReadItem(const ProjectItem& item, const ConditionContext& context, const char** unreadable) {
+  if (item.source != nullptr)
+    return Whole(ScanXmlItem(item, item.source, context), unreadable);  // a block of an XML project
+  std::shared_ptr<const FileText> file = FileText::Read(item.file);
+  if (unreadable != nullptr) {
+    *unreadable = UnreadableItem(file->View());
+    if (*unreadable != nullptr) return {};
+  }
+  if (IsXmlItem(file->View())) return Whole(ScanXmlItem(item, std::move(file), context), unreadable);
+  return ScanItemText(item, std::move(file), context);
+}
+
+}  // namespace qvzhost::audit
