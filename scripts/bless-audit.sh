@@ -1,6 +1,7 @@
 #!/bin/bash
-# Regenerates every expected output of the audit's fixtures (tests/audit/projects/*/expected*.txt) and the
-# example's transcript (examples/audit/readiness.transcript) with a built plugin-host, then shows what changed.
+# Regenerates every expected output of the audit's fixtures (tests/audit/projects/*/expected*.txt), the
+# example's transcript (examples/audit/readiness.transcript) and the plugin's answers
+# (tests/audit/answers/expected.json) with a built plugin-host, then shows what changed.
 # For deliberate changes only: read the diff, and say in the commit which outputs changed and why.
 #
 #   scripts/bless-audit.sh [BUILD_DIR]     (default build/ci; build it first)
@@ -22,8 +23,11 @@ for dir in "$projects"/*/; do
       -DEXPECTED="$expected" -DBLESS=1 -P "$root/tests/audit/run_audit.cmake"
   done
 done
+# The answers every build must give (tests/audit/answers.cmake compares all but "source").
+cmake -DMODE=document -DPROGRAM="$host" -DPLUGIN="$plugin" -DANSWERS="$build/tests/audit/answers/QVZURLLoading-answers.json" \
+  -DEXPECTED="$root/tests/audit/answers/expected.json" -DBLESS=1 -P "$root/tests/audit/answers.cmake"
 # The example's transcript, as tests/transcripts runs it (exit status 3: it has findings).
 (cd "$root" && { "$host" audit "$plugin" examples/audit/Readiness.xojo_project > examples/audit/readiness.transcript || [[ $? == 3 ]]; })
 cd "$root"
-git diff --stat -- tests/audit/projects examples/audit
-git --no-pager diff -- tests/audit/projects examples/audit
+git diff --stat -- tests/audit/projects tests/audit/answers examples/audit
+git --no-pager diff -- tests/audit/projects tests/audit/answers examples/audit
