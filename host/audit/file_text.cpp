@@ -99,7 +99,12 @@ std::shared_ptr<const FileText> FileText::Read(const std::string& path, uint64_t
 
 std::shared_ptr<const FileText> FileText::Read(const std::string& path, uint64_t limit) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw CannotRead(path, std::strerror(errno));
+  if (file == nullptr) {
+    const int why = errno;
+    struct _stat64 st {};
+    if (_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR) throw CannotRead(path, "it is a folder");
+    throw CannotRead(path, std::strerror(why));
+  }
   struct Closer {
     std::FILE* file;
     ~Closer() { std::fclose(file); }
