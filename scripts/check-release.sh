@@ -3,7 +3,9 @@
 # empty folder, the files match SHA256SUMS; the plugin package unpacked there; each plugin-host
 # from there (Windows under Wine, arm64 under qemu-user) prints the version of the tree, and
 # its catalogue of the packaged plugin for its platform and its audit of
-# examples/audit/Readiness.xojo_project are the build tree's, output and exit status alike.
+# examples/audit/Readiness.xojo_project are the build tree's, output and exit status alike; the
+# shipped answers are what each packaged library answers (the Linux x86-64 one byte for byte, the
+# others beyond "source", which names the file asked), and its audit with --answers is the same too.
 #
 #   scripts/check-release.sh
 set -euo pipefail
@@ -17,7 +19,8 @@ fail() {
 }
 [[ -d dist ]] || fail "no dist/; run scripts/release.sh"
 
-expected=("QVZURLLoading-$version.xojo_plugin" "QVZURLLoading-$version-guide.md" SHA256SUMS
+answers="QVZURLLoading-$version-answers.json"
+expected=("QVZURLLoading-$version.xojo_plugin" "QVZURLLoading-$version-guide.md" "$answers" SHA256SUMS
   "plugin-host-$version-linux-arm64" "plugin-host-$version-linux-x86-64" "plugin-host-$version-windows-x86-64.exe")
 mapfile -t found < <(cd dist && ls -A | sort)
 mapfile -t want < <(printf '%s\n' "${expected[@]}" | sort)
@@ -42,15 +45,29 @@ checks=(
   "plugin-host-$version-windows-x86-64.exe|bash $tree/scripts/wine-run --prefix $tree/build/windows-release/wineprefix|Windows x86-64/QVZURLLoading.dll|build/windows-release/host/plugin-host.exe|build/windows-release/QVZURLLoading.dll"
 )
 project="$tree/examples/audit/Readiness.xojo_project"
+# The answers without the "source" block, which names the file asked.
+behaviour() { sed '/^  "source": {$/,/^  },$/d' "$1"; }
 for check in "${checks[@]}"; do
   IFS='|' read -r program runner library built built_library <<<"$check"
   [[ -x "$program" ]] || fail "$program is not executable"
   said="$($runner "./$program" --version)" || fail "$program --version failed"
   [[ "$said" == "plugin-host $version" ]] || fail "$program --version says '$said'"
-  for command in catalogue audit; do
+  rm -f asked.json
+  $runner "./$program" answers "QVZURLLoading/Build Resources/$library" --output asked.json ||
+    fail "$program answers failed"
+  if [[ "$library" == "Linux x86-64/"* ]]; then
+    cmp -s asked.json "$answers" || fail "$answers is not what $library answers"
+  fi
+  [[ "$(behaviour asked.json)" == "$(behaviour "$answers")" && "$(behaviour asked.json)" == *'"classes": ['* ]] ||
+    fail "$library answers otherwise than $answers says"
+  echo "ok: $program answers: $library answers as $answers says"
+  for command in catalogue audit audit-answers; do
     status=0
     if [[ "$command" == audit ]]; then
       $runner "./$program" audit "QVZURLLoading/Build Resources/$library" "$project" >release.out || status=$?
+      (cd "$tree" && $runner "$built" audit "$built_library" "$project") >built.out && built_status=0 || built_status=$?
+    elif [[ "$command" == audit-answers ]]; then
+      $runner "./$program" audit --answers "$answers" "$project" >release.out || status=$?
       (cd "$tree" && $runner "$built" audit "$built_library" "$project") >built.out && built_status=0 || built_status=$?
     else
       $runner "./$program" catalogue "QVZURLLoading/Build Resources/$library" >release.out || status=$?
