@@ -2,6 +2,7 @@
 
 #include <array>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 #include <utility>
 
 namespace qvzhost {
@@ -51,6 +52,9 @@ const char* NameOf(const std::array<Named<E>, N>& table, E value) {
     if (n.value == value) return n.name;
   return "";
 }
+
+// Every lookup of a member walks the superclasses: a document's chains are kept short.
+constexpr int kMostSuperclasses = 64;
 
 bool IsMethodKind(MemberKind k) {
   return k == MemberKind::Constructor || k == MemberKind::Method || k == MemberKind::SharedMethod;
@@ -351,20 +355,32 @@ std::unique_ptr<const PluginAnswers> ReadAnswers(std::string_view document) {
   s.pluginSha256 = R::String(source, "source", "pluginSha256");
 
   const json& classes = R::Array(doc, "", "classes");
+  struct Named {
+    const ClassInfo* cls;
+    int depth;  // superclasses above it
+  };
+  std::unordered_map<std::string, Named> named;  // by the name in lower case
+  const auto lower = [](std::string name) {
+    for (char& c : name) c = AsciiLower(c);
+    return name;
+  };
   for (size_t i = 0; i < classes.size(); ++i) {
     const std::string where = R::At("classes", i);
     const json& c = R::Object(classes[i], where);
     ClassInfo& cls = out->store_.emplace_back();
     cls.name = R::String(c, where, "name");
     if (!IsIdentifier(cls.name)) R::Fail(R::Sub(where, "name"), "not a name");
-    for (const ClassInfo* other : out->classes_)
-      if (EqualsNoCase(other->name, cls.name)) R::Fail(R::Sub(where, "name"), cls.name + " twice");
+    int depth = 0;
+    if (named.count(lower(cls.name)) != 0) R::Fail(R::Sub(where, "name"), cls.name + " twice");
     if (std::optional<std::string> super = R::StringOrNull(c, where, "superclass")) {
       cls.superclassName = *super;
-      for (const ClassInfo* other : out->classes_)
-        if (EqualsNoCase(other->name, *super)) cls.superclass = other;
-      if (cls.superclass == nullptr)
-        R::Fail(R::Sub(where, "superclass"), *super + " is not among the classes before it");
+      const auto at = named.find(lower(*super));
+      if (at == named.end()) R::Fail(R::Sub(where, "superclass"), *super + " is not among the classes before it");
+      cls.superclass = at->second.cls;
+      depth = at->second.depth + 1;
+      if (depth > kMostSuperclasses)
+        R::Fail(R::Sub(where, "superclass"),
+                "more than " + std::to_string(kMostSuperclasses) + " superclasses above it");
     }
     const int64_t flags = R::Integer(c, where, "flags");
     if (flags < 0 || flags > int64_t{UINT32_MAX}) R::Fail(R::Sub(where, "flags"), "out of range");
@@ -375,6 +391,7 @@ std::unique_ptr<const PluginAnswers> ReadAnswers(std::string_view document) {
       answers.members.push_back(R::ReadMember(members[k], R::At(R::Sub(where, "members"), k), cls));
     answers.cls = &cls;
     out->classes_.push_back(&cls);
+    named.emplace(lower(cls.name), Named{&cls, depth});
     out->answers_.push_back(std::move(answers));
   }
   return out;

@@ -3,7 +3,7 @@
 # standard error that says what is wrong.
 #
 #   cmake -DPROGRAM=... -DANSWERS=good.json -DPROJECT=dir/p.xojo_project -DWORK=dir [-DEMULATOR="x|y"]
-#         -P hostile_answers.cmake
+#         [-DONLY=case|-DSKIP=case] -P hostile_answers.cmake
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -60,6 +60,26 @@ string(JSON first GET "${good}" classes 0 name)
 edited(twice "classes\\[1\\]\\.name: ${first} twice" SET classes 1 name "\"${first}\"")
 edited(error_number "errorNumber: out of range" SET classes 0 members 0 effects 1 exception errorNumber
        18446744073709551615)
+# 200,000 classes, read in a moment (each name looked up once); a chain of 65 superclasses is refused.
+set(block "")
+foreach(i RANGE 1 1000)
+  string(APPEND block ",{\"name\":\"C@_${i}\",\"superclass\":null,\"flags\":0,\"members\":[]}")
+endforeach()
+set(many "")
+foreach(k RANGE 1 200)
+  string(REPLACE "@" "${k}" named "${block}")
+  string(APPEND many "${named}")
+endforeach()
+string(SUBSTRING "${many}" 1 -1 many)
+string(JSON source GET "${good}" source)
+set(text "{\"formatVersion\":1,\"source\":${source},\"classes\":[${many}]}")
+hostile(many_classes "it names none of its 11 classes .* but 200000 others")
+set(chain "{\"name\":\"C0\",\"superclass\":null,\"flags\":0,\"members\":[]}")
+foreach(i RANGE 1 65)
+  math(EXPR above "${i} - 1")
+  string(APPEND chain ",{\"name\":\"C${i}\",\"superclass\":\"C${above}\",\"flags\":0,\"members\":[]}")
+endforeach()
+edited(deep_chain "classes\\[65\\]\\.superclass: more than 64 superclasses above it" SET classes "[${chain}]")
 edited(other_plugin "holds no answers of the QVZ URL Loading plugin: it names none of its" SET classes "[]")
 file(MAKE_DIRECTORY ${WORK}/folder.json)
 list(APPEND cases folder)
@@ -67,6 +87,12 @@ set(match_folder "cannot read .*folder\\.json: it is a folder")
 list(APPEND cases missing)
 set(match_missing "cannot read .*missing\\.json: ")
 
+# -DONLY=NAME runs that case alone, -DSKIP=NAME all others.
+if(ONLY)
+  set(cases ${ONLY})
+elseif(SKIP)
+  list(REMOVE_ITEM cases ${SKIP})
+endif()
 set(failed "")
 foreach(name ${cases})
   execute_process(COMMAND ${emulator} ${PROGRAM} audit --answers ${WORK}/${name}.json ${PROJECT}

@@ -1,6 +1,8 @@
 // The audit from an answers document alone, as a build without the host simulator runs it: this
 // suite links the audit and the answers library, no host, no library loading. The committed answers
 // (tests/audit/answers/expected.json, the plugin's) reproduce every fixture's committed reports.
+#include "host/answers_document.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "host/answers_document.h"
 #include "host/audit/audit.h"
 
 namespace qvzhost::audit {
@@ -77,9 +78,9 @@ TEST(AnswersDocument, ReproducesEveryFixtureReport) {
       if (option == "--baseline") options.baseline = value;
       if (option == "--xojo-version") options.xojoVersion = ParseXojoVersion(value);
     }
-    for (const auto& [format, file] : {std::pair{AuditFormat::Text, "expected.txt"},
-                                       std::pair{AuditFormat::Json, "expected_json.txt"},
-                                       std::pair{AuditFormat::Sarif, "expected_sarif.txt"}}) {
+    for (const auto& [format, file] :
+         {std::pair{AuditFormat::Text, "expected.txt"}, std::pair{AuditFormat::Json, "expected_json.txt"},
+          std::pair{AuditFormat::Sarif, "expected_sarif.txt"}}) {
       if (!fs::exists(dir.path() / file)) continue;
       options.format = format;
       std::ostringstream out, err;
