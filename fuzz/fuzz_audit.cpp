@@ -28,6 +28,7 @@
 #include <tuple>
 #include <vector>
 
+#include "host/answers.h"
 #include "host/audit/audit.h"
 #include "host/host.h"
 #include "host/library_loader.h"
@@ -136,7 +137,9 @@ Run Audit(const std::string& project, qvzhost::audit::AuditFormat format) {
   std::ostringstream out, err;
   Run r;
   try {
-    r.status = qvzhost::audit::RunAudit(host, options, out, err);
+    const auto answers = qvzhost::ProbeAnswers(host, {});
+    const qvzhost::audit::AnswerBook book(*answers);
+    r.status = qvzhost::audit::RunAudit(book, options, out, err);
   } catch (const std::exception& e) {
     Fail(std::string("RunAudit threw: ") + e.what());
   } catch (...) {

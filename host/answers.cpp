@@ -1,6 +1,11 @@
 #include "host/answers.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
+
+#include "host/sha256.h"
 
 namespace qvzhost {
 
@@ -389,22 +394,6 @@ class Prober {
 
 }  // namespace
 
-std::vector<const MemberAnswer*> ClassAnswers::Find(std::string_view name) const {
-  std::vector<const MemberAnswer*> found;
-  for (const auto& m : members) {
-    if (EqualsNoCase(m.name, name)) found.push_back(&m);
-  }
-  return found;
-}
-
-std::vector<const MemberAnswer*> ClassAnswers::OfKind(MemberKind kind) const {
-  std::vector<const MemberAnswer*> found;
-  for (const auto& m : members) {
-    if (m.kind == kind) found.push_back(&m);
-  }
-  return found;
-}
-
 ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference) {
   ClassAnswers out;
   out.cls = &cls;
@@ -481,11 +470,31 @@ std::vector<ClassAnswers> AnswerAll(Host& host, bool reference) {
   return all;
 }
 
-const ClassAnswers* FindAnswers(const std::vector<ClassAnswers>& all, std::string_view className) {
-  for (const auto& a : all) {
-    if (a.cls != nullptr && EqualsNoCase(a.cls->name, className)) return &a;
+std::unique_ptr<const PluginAnswers> ProbeAnswers(Host& host, AnswersSource source) {
+  return std::make_unique<const PluginAnswers>(host.Classes(), AnswerAll(host, false), std::move(source));
+}
+
+AnswersSource SourceOf(const Host& host, const std::string& pluginPath) {
+  AnswersSource s;
+  s.toolVersion = QVZ_VERSION;
+  s.recordVersion = host.ReportedRecordVersion();
+  s.hostVersion = host.Options().hostVersion;
+  const size_t slash = pluginPath.find_last_of("/\\");
+  s.pluginFile = slash == std::string::npos ? pluginPath : pluginPath.substr(slash + 1);
+  std::FILE* f = std::fopen(pluginPath.c_str(), "rb");
+  if (f == nullptr) throw HostError("cannot read " + pluginPath + " again: " + std::strerror(errno));
+  Sha256 hash;
+  char buffer[1 << 16];
+  size_t n = 0;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+    hash.Add(std::string_view(buffer, n));
+    s.pluginSize += n;
   }
-  return nullptr;
+  const bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) throw HostError("cannot read " + pluginPath + " again: read error");
+  s.pluginSha256 = hash.Hex();
+  return s;
 }
 
 }  // namespace qvzhost

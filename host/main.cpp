@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -28,9 +29,12 @@
 #include <unistd.h>
 #endif
 
+#include "host/answers.h"
+#include "host/answers_document.h"
 #include "host/audit/audit.h"
 #include "host/audit/rules.h"
 #include "host/audit/selection.h"
+#include "host/audit/xojo_source.h"
 #include "host/host.h"
 #include "host/report.h"
 #include "host/report_file.h"
@@ -42,6 +46,7 @@ std::string Usage() {
   return "usage: plugin-host catalogue PLUGIN [--host-version V|none] [--format text|markdown|html|json|help-page]\n"
          "       plugin-host run PLUGIN [SCRIPT|-] [--host-version V|none] [--missing ENTRY]...\n"
          "                              [--missing-class CLASS]... [--env NAME=VALUE]...\n"
+         "       plugin-host answers PLUGIN [--format json|text] [--output FILE]\n"
          "       " +
          qvzhost::audit::AuditUsage(7) +
          "       plugin-host help [COMMAND]   (or --help)\n"
@@ -58,6 +63,14 @@ constexpr const char* kCatalogueHelp =
     "2025, none: a host without REALGetRBVersion) and describes every class it registers, calling each member\n"
     "to show what it answers. --format: text (default), markdown (docs/catalogue.md), html (the same as one\n"
     "page), json, help-page (the IDE Help page for Xojo users).\n";
+
+constexpr const char* kAnswersHelp =
+    "answers loads PLUGIN and writes every class it registers with what each member does, as the audit\n"
+    "asks it: the declaration as the Help page spells it and the effects (the exception raised and when,\n"
+    "the fixed value, never fires, refused, ...), with the answers' format version, plugin-host's version and\n"
+    "the plugin file's name, size and SHA-256 (docs/answers.schema.json). --format json (default) is what\n"
+    "audit --answers reads; text is one line a member. --output FILE writes it beside FILE and renames it to\n"
+    "FILE when whole. A plugin with a refused record gives exit 1 and no document.\n";
 
 constexpr const char* kRunHelp =
     "run loads PLUGIN and runs SCRIPT ('-': standard input; none: the end-to-end example with QVZDEBUG=1),\n"
@@ -140,9 +153,13 @@ int Audit(const std::vector<std::string>& given) {
   audit::AuditOptions options;
   std::vector<std::string> paths;
   std::string output;
+  std::optional<std::string> answersPath;
   for (size_t i = 1; i < args.size(); ++i) {
     const bool hasValue = i + 1 < args.size();
-    if (args[i] == "--output") {
+    if (args[i] == "--answers") {
+      if (!hasValue || args[i + 1].empty()) return Fail("--answers needs an answers file (plugin-host answers)", 2);
+      answersPath = args[++i];
+    } else if (args[i] == "--output") {
       if (!hasValue || args[i + 1].empty()) return Fail("--output needs a FILE", 2);
       output = args[++i];
     } else if (args[i] == "--format") {
@@ -179,26 +196,89 @@ int Audit(const std::vector<std::string>& given) {
       paths.push_back(args[i]);
     }
   }
-  if (paths.size() > 2) return UsageError("audit takes one PROJECT: '" + paths[2] + "' is a second");
-  if (paths.size() < 2)
-    return UsageError(paths.empty() ? "audit needs a PLUGIN and a PROJECT" : "audit needs a PROJECT after the PLUGIN");
+  const size_t wanted = answersPath ? 1 : 2;
+  if (paths.size() > wanted) return UsageError("audit takes one PROJECT: '" + paths[wanted] + "' is a second");
+  if (paths.size() < wanted)
+    return UsageError(answersPath     ? "audit --answers ANSWERS needs a PROJECT"
+                      : paths.empty() ? "audit needs a PLUGIN and a PROJECT"
+                                      : "audit needs a PROJECT after the PLUGIN");
+  // The answers: probed of the plugin, or read from a document made of it.
   qvzhost::Host host;
-  try {
-    host.Load(paths[0]);
-  } catch (const qvzhost::HostError& e) {
-    return Fail(e.what());
+  std::unique_ptr<const qvzhost::PluginAnswers> answers;
+  if (answersPath) {
+    try {
+      answers = audit::ReadAnswersFile(*answersPath);
+    } catch (const audit::InputError& e) {
+      return Fail(e.message);
+    }
+    options.pluginPath = *answersPath;
+    options.answersDocument = true;
+  } else {
+    try {
+      host.Load(paths[0]);
+    } catch (const qvzhost::HostError& e) {
+      return Fail(e.what());
+    }
+    answers = qvzhost::ProbeAnswers(host, {});
+    options.pluginPath = paths[0];
   }
-  options.pluginPath = paths[0];
-  options.projectPath = paths[1];
+  const audit::AnswerBook book(*answers);
+  options.projectPath = paths.back();
   // A report file is written beside FILE and renamed over it only when whole.
   std::unique_ptr<qvzhost::ReportFile> file;
   std::string error;
   if (!output.empty() && (file = qvzhost::ReportFile::Create(output, error)) == nullptr) return Fail(error);
   options.colour = !file && ColourTerminal();  // never in a file
   const int status =
-      audit::RunAudit(host, options, file ? file->Stream() : std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
+      audit::RunAudit(book, options, file ? file->Stream() : std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
   if (status == audit::kAuditBadInput || !file) return status;
   return file->Commit(error) ? status : Fail(error);
+}
+
+// plugin-host answers PLUGIN [--format json|text] [--output FILE]
+int Answers(const std::vector<std::string>& args) {
+  bool text = false;
+  std::string plugin, output;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const bool hasValue = i + 1 < args.size();
+    if (args[i] == "--format") {
+      const std::string v = hasValue ? args[++i] : "";
+      if (v != "json" && v != "text") return Fail("--format takes json or text", 2);
+      text = v == "text";
+    } else if (args[i] == "--output") {
+      if (!hasValue || args[i + 1].empty()) return Fail("--output needs a FILE", 2);
+      output = args[++i];
+    } else if (args[i] == "--help") {
+      return Help({"help", "answers"});
+    } else if (args[i].rfind("--", 0) == 0 || !plugin.empty()) {
+      return UsageError("unknown option '" + args[i] + "' for answers");
+    } else {
+      plugin = args[i];
+    }
+  }
+  if (plugin.empty()) return UsageError("answers needs a PLUGIN");
+  qvzhost::Host host;
+  std::unique_ptr<const qvzhost::PluginAnswers> answers;
+  try {
+    host.Load(plugin);
+    if (!host.Refusals().empty()) {
+      for (const auto& r : host.Refusals()) std::cerr << "plugin-host: refused " << r.ToString() << "\n";
+      return Fail(plugin + ": a record is refused, so its answers would be partial: nothing written");
+    }
+    answers = qvzhost::ProbeAnswers(host, qvzhost::SourceOf(host, plugin));
+  } catch (const qvzhost::HostError& e) {
+    return Fail(e.what());
+  }
+  const std::string document = text ? qvzhost::AnswersText(*answers) : qvzhost::AnswersJson(*answers);
+  if (output.empty()) {
+    std::cout << document;
+    return 0;
+  }
+  std::string error;
+  std::unique_ptr<qvzhost::ReportFile> file = qvzhost::ReportFile::Create(output, error);
+  if (file == nullptr) return Fail(error);
+  file->Stream() << document;
+  return file->Commit(error) ? 0 : Fail(error);
 }
 
 // plugin-host catalogue PLUGIN ... and plugin-host run PLUGIN [SCRIPT|-] ...
@@ -342,6 +422,7 @@ struct Command {
 const Command kCommands[] = {
     {"catalogue", CatalogueOrRun, [] { return std::string(kCatalogueHelp); }},
     {"run", CatalogueOrRun, [] { return std::string(kRunHelp); }},
+    {"answers", Answers, [] { return std::string(kAnswersHelp); }},
     {"audit", Audit, qvzhost::audit::AuditHelp},
 };
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "host/answers.h"
+#include "host/member_answers.h"
 
 namespace qvzhost {
 

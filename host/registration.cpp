@@ -340,14 +340,3 @@ const ClassInfo* Registry::Find(std::string_view name) const {
 }
 
 }  // namespace qvzhost::detail
-
-namespace qvzhost {
-
-bool ClassInfo::IsA(std::string_view className) const {
-  for (const ClassInfo* c = this; c != nullptr; c = c->superclass) {
-    if (EqualsNoCase(c->name, className)) return true;
-  }
-  return false;
-}
-
-}  // namespace qvzhost

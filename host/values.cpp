@@ -92,14 +92,7 @@ Value FromLiteral(const Literal& l) {
   return {};
 }
 
-std::string RaisedException::ToString() const {
-  return className + ": " + (message ? *message : std::string("(no message)")) + " (error number " +
-         std::to_string(errorNumber) + ")";
-}
-
 std::string Refusal::ToString() const { return "class " + className + ", " + record + ": " + fault; }
-
-std::string PropertyInfo::Notation() const { return name + " As " + type.name; }
 
 std::string FlagsText(uint32_t flags) { return Hex(flags); }
 

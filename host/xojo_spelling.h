@@ -4,11 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/class_info.h"
 
 namespace qvzhost {
-
-enum class MemberKind { Constructor, Property, Method, SharedProperty, SharedMethod, Event, Constant };
 
 // A registered declaration as a Xojo user writes it: "Function copy() As NSURLRequestQVZ",
 // "Sub setDestination(path As String, allowOverwrite As Boolean)",

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Regenerates every expected output of the audit's fixtures (tests/audit/projects/*/expected*.txt and
-# tests/audit/other_plugins), the help texts (tests/transcripts) and the example's transcript
-# (examples/audit/readiness.transcript) with a built plugin-host, then shows what changed.
+# tests/audit/other_plugins), the help texts (tests/transcripts), the example's transcript
+# (examples/audit/readiness.transcript) and the plugin's answers (tests/audit/answers/expected.json) with a
+# built plugin-host, then shows what changed.
 # For deliberate changes only: read the diff, and say in the commit which outputs changed and why.
 #
 #   scripts/bless-audit.sh [BUILD_DIR]     (default build/ci; build it first)
@@ -33,8 +34,11 @@ fi
 # The help texts, byte for byte (tests/transcripts).
 "$host" --help > "$root/tests/transcripts/plugin-host-help.txt"
 "$host" help audit > "$root/tests/transcripts/plugin-host-help-audit.txt"
+# The answers every build must give (tests/audit/answers.cmake compares all but "source").
+cmake -DMODE=document -DPROGRAM="$host" -DPLUGIN="$plugin" -DANSWERS="$build/tests/audit/answers/QVZURLLoading-answers.json" \
+  -DEXPECTED="$root/tests/audit/answers/expected.json" -DBLESS=1 -P "$root/tests/audit/answers.cmake"
 # The example's transcript, as tests/transcripts runs it (exit status 3: it has findings).
 (cd "$root" && { "$host" audit "$plugin" examples/audit/Readiness.xojo_project > examples/audit/readiness.transcript || [[ $? == 3 ]]; })
 cd "$root"
-git diff --stat -- tests/audit/projects tests/audit/other_plugins tests/transcripts examples/audit
-git --no-pager diff -- tests/audit/projects tests/audit/other_plugins tests/transcripts examples/audit
+git diff --stat -- tests/audit/projects tests/audit/other_plugins tests/audit/answers tests/transcripts examples/audit
+git --no-pager diff -- tests/audit/projects tests/audit/other_plugins tests/audit/answers tests/transcripts examples/audit

@@ -4,7 +4,9 @@
 # from there (Windows under Wine, arm64 under qemu-user, Windows arm64 under the ARM64 Wine of
 # scripts/winarm64-run) prints the version of the tree, and
 # its catalogue of the packaged plugin for its platform and its audit of
-# examples/audit/Readiness.xojo_project are the build tree's, output and exit status alike.
+# examples/audit/Readiness.xojo_project are the build tree's, output and exit status alike; the
+# shipped answers are what each packaged library answers (the Linux x86-64 one byte for byte, the
+# others beyond "source", which names the file asked), and its audit with --answers is the same too.
 #
 #   scripts/check-release.sh
 set -euo pipefail
@@ -18,7 +20,8 @@ fail() {
 }
 [[ -d dist ]] || fail "no dist/; run scripts/release.sh"
 
-expected=("QVZURLLoading-$version.xojo_plugin" "QVZURLLoading-$version-guide.md" SHA256SUMS
+answers="QVZURLLoading-$version-answers.json"
+expected=("QVZURLLoading-$version.xojo_plugin" "QVZURLLoading-$version-guide.md" "$answers" SHA256SUMS
   "plugin-host-$version-linux-arm64" "plugin-host-$version-linux-x86-64" "plugin-host-$version-windows-x86-64.exe"
   "plugin-host-$version-windows-arm64.exe")
 mapfile -t found < <(cd dist && ls -A | sort)
@@ -45,15 +48,29 @@ checks=(
   "plugin-host-$version-windows-arm64.exe|bash $tree/scripts/winarm64-run|Windows arm64/QVZURLLoading.dll|build/winarm64/host/plugin-host.exe|build/winarm64/QVZURLLoading.dll"
 )
 project="$tree/examples/audit/Readiness.xojo_project"
+# The answers without the "source" block, which names the file asked.
+behaviour() { sed '/^  "source": {$/,/^  },$/d' "$1"; }
 for check in "${checks[@]}"; do
   IFS='|' read -r program runner library built built_library <<<"$check"
   [[ -x "$program" ]] || fail "$program is not executable"
   said="$($runner "./$program" --version)" || fail "$program --version failed"
   [[ "$said" == "plugin-host $version" ]] || fail "$program --version says '$said'"
-  for command in catalogue audit; do
+  rm -f asked.json
+  $runner "./$program" answers "QVZURLLoading/Build Resources/$library" --output asked.json ||
+    fail "$program answers failed"
+  if [[ "$library" == "Linux x86-64/"* ]]; then
+    cmp -s asked.json "$answers" || fail "$answers is not what $library answers"
+  fi
+  [[ "$(behaviour asked.json)" == "$(behaviour "$answers")" && "$(behaviour asked.json)" == *'"classes": ['* ]] ||
+    fail "$library answers otherwise than $answers says"
+  echo "ok: $program answers: $library answers as $answers says"
+  for command in catalogue audit audit-answers; do
     status=0
     if [[ "$command" == audit ]]; then
       $runner "./$program" audit "QVZURLLoading/Build Resources/$library" "$project" >release.out || status=$?
+      (cd "$tree" && $runner "$built" audit "$built_library" "$project") >built.out && built_status=0 || built_status=$?
+    elif [[ "$command" == audit-answers ]]; then
+      $runner "./$program" audit --answers "$answers" "$project" >release.out || status=$?
       (cd "$tree" && $runner "$built" audit "$built_library" "$project") >built.out && built_status=0 || built_status=$?
     else
       $runner "./$program" catalogue "QVZURLLoading/Build Resources/$library" >release.out || status=$?

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Makes the release in dist/: the Xojo plugin package, plugin-host for Linux x86-64, Linux arm64,
-# Windows x86-64 and Windows arm64, the user's guide and SHA256SUMS, each file name with the
-# project's version (CMake's project(VERSION)). Builds the presets windows-release, arm64, winarm64
-# and release first.
+# Windows x86-64 and Windows arm64, the plugin's answers (plugin-host answers of the packaged Linux
+# x86-64 library, which the other builds answer alike: audit --answers reads it where no plugin-host
+# runs), the user's guide and SHA256SUMS, each file name with the project's version (CMake's
+# project(VERSION)). Builds the presets windows-release, arm64, winarm64 and release first.
 #
 #   scripts/release.sh
 set -euo pipefail
@@ -40,6 +41,12 @@ cp build/release/host/plugin-host "dist/plugin-host-$version-linux-x86-64"
 cp build/arm64/host/plugin-host "dist/plugin-host-$version-linux-arm64"
 cp build/windows-release/host/plugin-host.exe "dist/plugin-host-$version-windows-x86-64.exe"
 cp build/winarm64/host/plugin-host.exe "dist/plugin-host-$version-windows-arm64.exe"
+# The answers of the library the package holds, not of the build tree's.
+unpacked="$(mktemp -d)"
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && cmake -E tar xf "$OLDPWD/build/release/QVZURLLoading.xojo_plugin")
+build/release/host/plugin-host answers "$unpacked/QVZURLLoading/Build Resources/Linux x86-64/QVZURLLoading.so" \
+  --output "dist/QVZURLLoading-$version-answers.json"
 sed "s/@VERSION@/$version/g" docs/release-guide.md >"dist/QVZURLLoading-$version-guide.md"
 chmod 0644 dist/*
 chmod 0755 dist/plugin-host-*

@@ -17,6 +17,7 @@
 #include "host/audit/baseline.h"
 #include "host/audit/config_file.h"
 #include "host/audit/declarations.h"
+#include "host/audit/file_text.h"
 #include "host/audit/findings_report.h"
 #include "host/audit/item_reader.h"
 #include "host/audit/project.h"
@@ -156,7 +157,8 @@ std::string AuditUsage(size_t indent) {
   return "plugin-host audit PLUGIN PROJECT.xojo_project [--format " + FormatNames("|", "|") +
          "] [--root DIR] [--xojo-version V]\n" + std::string(indent + 18, ' ') +
          "[--baseline REPORT] [--output FILE] [--min-level note|warning|error] [--sarif-suppressed]\n" +
-         std::string(indent + 18, ' ') + "[--select ID,...] [--ignore ID,...] [--no-config]\n";
+         std::string(indent + 18, ' ') + "[--select ID,...] [--ignore ID,...] [--no-config]\n" +
+         std::string(indent, ' ') + "plugin-host audit --answers ANSWERS PROJECT.xojo_project [the same options]\n";
 }
 
 std::string AuditHelp() {
@@ -172,6 +174,9 @@ std::string AuditHelp() {
        "  default the git work tree that holds the project, else the project's folder; --root DIR sets it.\n"
        "  --output FILE writes the report to a file beside FILE and renames it to FILE when whole: a failed run\n"
        "  leaves no report that looks complete (and an earlier FILE as it was).\n"
+       "  --answers ANSWERS reads what the plugin's members do from a document plugin-host answers wrote, in place\n"
+       "  of loading PLUGIN: the same report, byte for byte; a file that is not such a document (not JSON, another\n"
+       "  formatVersion, a field missing, over 16 MiB) gets one message and exit 1.\n"
        "  Each finding names a rule by a stable id (below). A reviewed use is accepted by a comment on its line or\n"
        "  on a comment line just before it: ' qvz-audit: accept QVZ203 -- reason. --baseline REPORT takes an earlier\n"
        "  JSON or SARIF report and lists only the uses not in it (matched by item, rule, the line's text and its\n"
@@ -223,7 +228,17 @@ std::optional<double> ParseXojoVersion(const std::string& text) {
   return year + release / 100.0 + fix / 1000.0;
 }
 
-int RunAudit(Host& host, const AuditOptions& given, std::ostream& out, std::ostream& err, AuditMemory memory) {
+std::unique_ptr<const PluginAnswers> ReadAnswersFile(const std::string& path) {
+  const std::shared_ptr<const FileText> file = FileText::Read(path, kMaxAnswersSize);
+  try {
+    return ReadAnswers(file->View());
+  } catch (const AnswersError& e) {
+    throw InputError{path + ": " + e.what()};
+  }
+}
+
+int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream& out, std::ostream& err,
+             AuditMemory memory) {
   // The project and what reading it found; the items' scans and uses are held a few at a time.
   struct Read {
     Project project;
@@ -231,12 +246,14 @@ int RunAudit(Host& host, const AuditOptions& given, std::ostream& out, std::ostr
     Scanned scanned;
   };
   auto read = std::make_unique<Read>();
-  const auto& classes = host.Classes();
+  const auto& classes = answers.Classes();
   const auto audited = [](const ClassInfo* c) {
     return std::find(std::begin(kAuditedClasses), std::end(kAuditedClasses), c->name) != std::end(kAuditedClasses);
   };
   if (std::none_of(classes.begin(), classes.end(), audited)) {
-    err << "plugin-host: " << given.pluginPath << " is not the QVZ URL Loading plugin: it registers none of its "
+    err << "plugin-host: " << given.pluginPath
+        << (given.answersDocument ? " holds no answers of the QVZ URL Loading plugin: it names none of its "
+                                  : " is not the QVZ URL Loading plugin: it registers none of its ")
         << std::size(kAuditedClasses) << " classes (" << kAuditedClasses[0] << " ... "
         << kAuditedClasses[std::size(kAuditedClasses) - 1] << ")"
         << (classes.empty() ? " and no other class"
@@ -289,12 +306,11 @@ int RunAudit(Host& host, const AuditOptions& given, std::ostream& out, std::ostr
     }
   }
   Scanned& scanned = read->scanned;
-  const ProjectTables tables = BuildTables(host, scanned.declarations);
-  AnswerBook answers(host);
+  const ProjectTables tables = BuildTables(answers.Classes(), scanned.declarations);
   const Severity minLevel = options.minLevel.value_or(FormatOf(options.format).minLevel);
   const ReportHead head{read->project,
                         scanned.items.size(),
-                        host.Classes().size(),
+                        classes.size(),
                         read->notes,
                         baseline.has_value(),
                         minLevel,

@@ -3,12 +3,13 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/audit/answer_book.h"
 #include "host/audit/report_formats.h"
-#include "host/host.h"
 
 namespace qvzhost::audit {
 
@@ -29,7 +30,8 @@ std::string AuditHelp();
 std::string AuditUsage(size_t indent);
 
 struct AuditOptions {
-  std::string pluginPath;  // as given, for messages
+  std::string pluginPath;        // as given, for messages: the plugin, or the answers document
+  bool answersDocument = false;  // the answers come from a document (--answers), not a loaded plugin
   std::string projectPath;
   AuditFormat format = AuditFormat::Text;
   bool formatGiven = false;             // --format was given: the configuration file's does not count
@@ -53,8 +55,12 @@ struct AuditOptions {
 // after: freeing the scanned items and uses of a large project, allocated on several threads, takes
 // longer than scanning it.
 enum class AuditMemory { Free, KeepUntilExit };
-int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::ostream& err,
+int RunAudit(const AnswerBook& answers, const AuditOptions& options, std::ostream& out, std::ostream& err,
              AuditMemory memory = AuditMemory::Free);
+
+// The answers document at `path` (plugin-host answers wrote it), for `audit --answers`. Throws
+// InputError "FILE: what is wrong" (not JSON, another formatVersion, a field missing, too large).
+std::unique_ptr<const PluginAnswers> ReadAnswersFile(const std::string& path);
 
 // "2023.03", "2023r3" or "2023r3.1" as XojoVersion gives it (2023.03), or nothing.
 std::optional<double> ParseXojoVersion(const std::string& text);

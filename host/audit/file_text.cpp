@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -24,7 +25,10 @@ InputError CannotRead(const std::string& path, const char* why) {
   return InputError{"cannot read " + path + ": " + why};
 }
 
-InputError TooLarge(const std::string& path) { return InputError{path + " is larger than 4 GiB"}; }
+InputError TooLarge(const std::string& path, uint64_t limit) {
+  return InputError{path + " is larger than " +
+                    (limit >= kMaxTextSize ? std::string("4 GiB") : std::to_string(limit >> 20) + " MiB")};
+}
 
 // Files are mapped while fewer than this many are, then read into memory: a mapping for each of a
 // project's items would run into the system's count of mappings (vm.max_map_count, 65,530 by
@@ -52,7 +56,7 @@ std::shared_ptr<const FileText> FileText::Own(std::string text) {
 
 #ifndef _WIN32
 
-std::shared_ptr<const FileText> FileText::Read(const std::string& path) {
+std::shared_ptr<const FileText> FileText::Read(const std::string& path, uint64_t limit) {
   // Not blocked by a FIFO: its type is checked on what was opened.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw CannotRead(path, std::strerror(errno));
@@ -64,7 +68,7 @@ std::shared_ptr<const FileText> FileText::Read(const std::string& path) {
   if (fstat(fd, &st) != 0) throw CannotRead(path, std::strerror(errno));
   if (S_ISDIR(st.st_mode)) throw CannotRead(path, "it is a folder");
   if (!S_ISREG(st.st_mode)) throw CannotRead(path, "not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > kMaxTextSize) throw TooLarge(path);
+  if (static_cast<uint64_t>(st.st_size) > std::min(limit, kMaxTextSize)) throw TooLarge(path, limit);
   const auto size = static_cast<size_t>(st.st_size);
   std::shared_ptr<FileText> f(new FileText);
   if (size == 0) return f;
@@ -93,9 +97,14 @@ std::shared_ptr<const FileText> FileText::Read(const std::string& path) {
 
 #else
 
-std::shared_ptr<const FileText> FileText::Read(const std::string& path) {
+std::shared_ptr<const FileText> FileText::Read(const std::string& path, uint64_t limit) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) throw CannotRead(path, std::strerror(errno));
+  if (file == nullptr) {
+    const int why = errno;
+    struct _stat64 st {};
+    if (_stat64(path.c_str(), &st) == 0 && (st.st_mode & _S_IFMT) == _S_IFDIR) throw CannotRead(path, "it is a folder");
+    throw CannotRead(path, std::strerror(why));
+  }
   struct Closer {
     std::FILE* file;
     ~Closer() { std::fclose(file); }
@@ -104,7 +113,7 @@ std::shared_ptr<const FileText> FileText::Read(const std::string& path) {
   if (_fstat64(_fileno(file), &st) != 0) throw CannotRead(path, std::strerror(errno));
   if ((st.st_mode & _S_IFMT) == _S_IFDIR) throw CannotRead(path, "it is a folder");
   if ((st.st_mode & _S_IFMT) != _S_IFREG) throw CannotRead(path, "not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > kMaxTextSize) throw TooLarge(path);
+  if (static_cast<uint64_t>(st.st_size) > std::min(limit, kMaxTextSize)) throw TooLarge(path, limit);
   std::string text(static_cast<size_t>(st.st_size), '\0');
   text.resize(std::fread(text.data(), 1, text.size(), file));
   if (std::ferror(file)) throw CannotRead(path, "read error");

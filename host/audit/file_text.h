@@ -17,11 +17,12 @@ class FileText {
   // is refused), no larger than kMaxTextSize (checked before a byte is read). The file is mapped
   // where the system can (its pages come straight from the file cache) while fewer than 20,000
   // are, else read into memory: a project of any number of items stays within the system's
-  // count of mappings. Throws InputError "cannot read FILE: why" or "FILE is larger than 4 GiB".
+  // count of mappings. Throws InputError "cannot read FILE: why" or "FILE is larger than 4 GiB"
+  // (or than `limit` bytes, in MiB).
   // A mapped file cut short in place while the audit reads it ends the process with SIGBUS, as
   // with any tool that maps its input (a file saved as a new file, as git and most editors do, is
   // safe); a copy costs a sixth of an audit.
-  static std::shared_ptr<const FileText> Read(const std::string& path);
+  static std::shared_ptr<const FileText> Read(const std::string& path, uint64_t limit = kMaxTextSize);
   // Text already in memory.
   static std::shared_ptr<const FileText> Own(std::string text);
 

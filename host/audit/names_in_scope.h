@@ -9,7 +9,7 @@
 
 #include "host/audit/names.h"
 #include "host/audit/project_tables.h"
-#include "host/host.h"
+#include "host/class_info.h"
 
 namespace qvzhost::audit {
 

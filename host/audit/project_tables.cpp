@@ -4,9 +4,10 @@
 
 namespace qvzhost::audit {
 
-ProjectTables BuildTables(const Host& host, const std::vector<ItemDeclarations>& declarations) {
+ProjectTables BuildTables(const std::vector<const ClassInfo*>& registered,
+                          const std::vector<ItemDeclarations>& declarations) {
   ProjectTables t;
-  for (const ClassInfo* c : host.Classes()) {
+  for (const ClassInfo* c : registered) {
     t.registered_.emplace(c->name, c);
     t.types_.Add(c->name);
   }

@@ -7,7 +7,7 @@
 
 #include "host/audit/declarations.h"
 #include "host/audit/names.h"
-#include "host/host.h"
+#include "host/class_info.h"
 
 namespace qvzhost::audit {
 
@@ -34,13 +34,15 @@ class ProjectTables {
   const NameFilter& HeadFilter() const { return headFilter_; }
 
  private:
-  friend ProjectTables BuildTables(const Host& host, const std::vector<ItemDeclarations>& declarations);
+  friend ProjectTables BuildTables(const std::vector<const ClassInfo*>& registered,
+                                   const std::vector<ItemDeclarations>& declarations);
   NameMap<const ClassInfo*> registered_, subclasses_, globals_;
   NameSet ownConstructor_, modules_, heads_;
   NameFilter types_, headFilter_;
 };
 
-// The tables of a project whose items declared `declarations`, against the classes `host` registered.
-ProjectTables BuildTables(const Host& host, const std::vector<ItemDeclarations>& declarations);
+// The tables of a project whose items declared `declarations`, against the `registered` classes.
+ProjectTables BuildTables(const std::vector<const ClassInfo*>& registered,
+                          const std::vector<ItemDeclarations>& declarations);
 
 }  // namespace qvzhost::audit

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "host/answers.h"
 #include "host/audit/rules.h"
+#include "host/member_answers.h"
 
 namespace qvzhost::audit {
 

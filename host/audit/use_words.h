@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "host/answers.h"
 #include "host/audit/rule_choice.h"
-#include "host/host.h"
+#include "host/class_info.h"
+#include "host/member_answers.h"
 
 namespace qvzhost::audit {
 

@@ -27,7 +27,7 @@ void SortByLine(std::vector<Use>& uses) {
 // The uses in one item: the project's tables, and what the item declares itself.
 class ItemFinder final : public StatementReader {
  public:
-  ItemFinder(const ProjectTables& tables, AnswerBook& answers, const ItemCode& item)
+  ItemFinder(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item)
       : tables_(tables), answers_(answers), item_(item), names_(tables) {}
 
   std::vector<Use> Run() {
@@ -284,7 +284,7 @@ class ItemFinder final : public StatementReader {
         report(c, prefix, ConstantFinding(answers_.Constant(c, *m.constant)));
         return nullptr;
       case MemberMatch::Kind::Property: {
-        const std::vector<Effect> effects = answers_.Property(c, *m.property);
+        const std::vector<Effect>& effects = answers_.Property(c, *m.property);
         report(c, prefix + (assigned ? " = …" : ""), MemberFinding(effects));
         return Continue(m.property->type, effects, prefix, nilSource);
       }
@@ -336,7 +336,7 @@ class ItemFinder final : public StatementReader {
   }
 
   const ProjectTables& tables_;
-  AnswerBook& answers_;
+  const AnswerBook& answers_;
   const ItemCode& item_;
   NamesInScope names_;
   const Block* block_ = nullptr;
@@ -346,7 +346,7 @@ class ItemFinder final : public StatementReader {
 
 }  // namespace
 
-std::vector<Use> FindItemUses(const ProjectTables& tables, AnswerBook& answers, const ItemCode& item) {
+std::vector<Use> FindItemUses(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item) {
   return ItemFinder(tables, answers, item).Run();
 }
 

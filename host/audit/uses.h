@@ -13,13 +13,13 @@
 #include "host/audit/scanner.h"
 #include "host/audit/use.h"
 #include "host/audit/worker_pool.h"
-#include "host/host.h"
+#include "host/class_info.h"
 
 namespace qvzhost::audit {
 
 // The uses in one item, in line order, against the project's tables; on any thread (the answers
 // book serialises the host). Names the project declares itself (subclasses, properties,
 // parameters, variables) are followed across its items through `tables`.
-std::vector<Use> FindItemUses(const ProjectTables& tables, AnswerBook& answers, const ItemCode& item);
+std::vector<Use> FindItemUses(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item);
 
 }  // namespace qvzhost::audit

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/answers.h"
 #include "host/audit/answer_book.h"
 #include "host/audit/baseline.h"
 #include "host/audit/declarations.h"
@@ -35,6 +36,13 @@ Host& PluginHost() {
     return h;
   }();
   return *host;
+}
+
+// The plugin's answers, probed once, as the audit reads them.
+const AnswerBook& PluginAnswers() {
+  static const std::unique_ptr<const qvzhost::PluginAnswers> probed = ProbeAnswers(PluginHost(), {});
+  static const AnswerBook book(*probed);
+  return book;
 }
 
 // One module item whose method Run holds `body` (its lines, each indented as the IDE saves them).
@@ -64,8 +72,8 @@ std::unique_ptr<Audited> AuditText(const std::string& text, ProjectType type = P
   item.named = item.relative = item.file = item.fromRoot = "Checks.xojo_code";
   item.code = item.text = item.found = true;
   a->code = ScanItemText(item, FileText::Own(text), ConditionContext{type, {}});
-  const ProjectTables tables = BuildTables(PluginHost(), {ReadDeclarations(a->code)});
-  AnswerBook answers(PluginHost());
+  const AnswerBook& answers = PluginAnswers();
+  const ProjectTables tables = BuildTables(answers.Classes(), {ReadDeclarations(a->code)});
   a->uses = FindItemUses(tables, answers, a->code);
   ApplySuppressions(a->code, a->uses);
   SetFingerprints(a->code, a->uses);

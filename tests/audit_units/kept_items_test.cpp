@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "host/answers.h"
 #include "host/audit/audit.h"
 #include "host/host.h"
 #include "plugin/plugin_main.h"
@@ -30,7 +31,9 @@ Outcome Audit(const fs::path& project, const fs::path& root, AuditFormat format,
   options.format = format;
   options.keptText = keptText;
   std::ostringstream out, err;
-  const int status = RunAudit(host, options, out, err);
+  const auto answers = ProbeAnswers(host, {});
+  const AnswerBook book(*answers);
+  const int status = RunAudit(book, options, out, err);
   return {status, out.str(), err.str()};
 }
 

@@ -139,7 +139,7 @@ TEST(BuildTables, FromTheDeclarationsAlone) {
   Host host(HostOptions{});
   host.Attach(&REALPluginMain);
   ASSERT_FALSE(host.Classes().empty());
-  const ProjectTables tables = BuildTables(host, kProject);
+  const ProjectTables tables = BuildTables(host.Classes(), kProject);
   for (const TableCase& c : kTableCases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(NameOf(tables.TypeNamed(c.name)), c.type);

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #endif
 
+#include "tests/support/environment.h"
 namespace {
 
 struct CliRun {
@@ -140,6 +141,18 @@ TEST(PluginHostCli, ExitStatusTellsSuccessPluginOrScriptErrorAndUsageError) {
       {"catalogue", "", 2, {"catalogue needs a PLUGIN", "usage: plugin-host"}},
       {"run " + fixture + " - --bogus", "", 2, {"unknown option '--bogus' for run", "usage: plugin-host"}},
       {"catalogue " + fixture + " --format pdf", "", 2, {"--format takes"}},
+      {"answers " + fixture,
+       "",
+       0,
+       {"\"formatVersion\": 1", "\"name\": \"FixtureChild\"", "\"superclass\": \"FixtureBase\""}},
+      {"answers " + fixture + " --format text", "", 0, {"\nclass FixtureChild inherits FixtureBase\n"}},
+      {"help answers", "", 0, {"usage:", "answers loads PLUGIN"}},
+      {"answers /no/such/plugin.so", "", 1, {"no such file"}},
+      {"answers", "", 2, {"answers needs a PLUGIN", "usage: plugin-host"}},
+      {"answers " + fixture + " --format xml", "", 2, {"--format takes json or text"}},
+      {"answers " + fixture + " " + fixture, "", 2, {"unknown option", "usage: plugin-host"}},
+      {"audit --answers", "", 2, {"--answers needs an answers file"}},
+      {"audit --answers a.json " + fixture + " p.xojo_project", "", 2, {"usage: plugin-host"}},
   };
   for (const auto& c : cases) {
     CliRun r = RunHost(c.args, c.input);
@@ -147,6 +160,18 @@ TEST(PluginHostCli, ExitStatusTellsSuccessPluginOrScriptErrorAndUsageError) {
     for (const auto& text : c.texts)
       EXPECT_NE(r.out.find(text), std::string::npos) << c.args << ": " << text << "\n" << r.out;
   }
+}
+
+// A plugin with a refused record has no whole answers: exit 1, nothing written, not even with --output.
+TEST(PluginHostCli, AnswersOfARefusedRecordAreNotWritten) {
+  qvztest::SetEnvironment("QVZ_FIXTURE_FAULT", "class-flags");
+  CliRun r = RunHost(std::string("answers ") + QVZ_FIXTURE_PLUGIN);
+  qvztest::UnsetEnvironment("QVZ_FIXTURE_FAULT");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find("plugin-host: refused class FixtureBase"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("a record is refused, so its answers would be partial: nothing written"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("formatVersion"), std::string::npos) << r.out;
 }
 
 // The file given is opened, bare, relative or absolute, never one from the library search path.
