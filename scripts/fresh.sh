@@ -57,6 +57,14 @@ rm -rf "$system"
 mkdir -p "$system"
 tar -xf "$base" -C "$system"
 cp /etc/resolv.conf "$system/etc/resolv.conf"
+# The network's settings travel in as resolv.conf does: the host's certificate authorities, which Node
+# (npm, for the validators the tests install) is told to trust too, where a proxy signs what it passes.
+node_ca=""
+if [[ -s /etc/ssl/certs/ca-certificates.crt ]]; then
+  mkdir -p "$system/usr/local/share/qvz"
+  cp /etc/ssl/certs/ca-certificates.crt "$system/usr/local/share/qvz/host-ca-certificates.crt"
+  node_ca="NODE_EXTRA_CA_CERTS=/usr/local/share/qvz/host-ca-certificates.crt"
+fi
 mkdir "$system/root/qvz"
 git archive "$revision" | tar -x -C "$system/root/qvz"
 
@@ -68,14 +76,14 @@ status=0
 # A mount namespace of its own: /proc, /dev and the package cache are mounted for this run only.
 unshare --mount --propagation private -- bash -c '
   set -e
-  system="$1" archives="$2" inner="$3"
+  system="$1" archives="$2" inner="$3" node_ca="$4"
   mount -t proc proc "$system/proc"
   mount --rbind /dev "$system/dev"
   mount -t tmpfs tmpfs "$system/tmp"
   mount --bind "$archives" "$system/var/cache/apt/archives"
   exec chroot "$system" /usr/bin/env -i HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    LANG=C.UTF-8 /bin/bash -c "$inner"
-' fresh "$system" "$cache/apt-archives" "$inner" 2>&1 | tee "$log" || status=$?
+    LANG=C.UTF-8 $node_ca /bin/bash -c "$inner"
+' fresh "$system" "$cache/apt-archives" "$inner" "$node_ca" 2>&1 | tee "$log" || status=$?
 
 fail() {
   echo "fresh: FAIL: $*" >&2
