@@ -26,11 +26,13 @@ InputError CannotRead(const std::string& path, const char* why) {
 
 InputError TooLarge(const std::string& path) { return InputError{path + " is larger than 4 GiB"}; }
 
+#ifndef _WIN32
 // Files are mapped while fewer than this many are, then read into memory: a mapping for each of a
 // project's items would run into the system's count of mappings (vm.max_map_count, 65,530 by
 // default), which the rest of the process shares.
 constexpr int kMostMapped = 20000;
 std::atomic<int> mapped{0};
+#endif
 
 }  // namespace
 
