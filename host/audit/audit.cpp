@@ -15,6 +15,7 @@
 #include "host/audit/answer_book.h"
 #include "host/audit/audited_classes.h"
 #include "host/audit/baseline.h"
+#include "host/audit/condition.h"
 #include "host/audit/config_file.h"
 #include "host/audit/declarations.h"
 #include "host/audit/file_text.h"
@@ -164,10 +165,12 @@ std::string AuditUsage(size_t indent) {
 std::string AuditHelp() {
   std::string s = AuditUsage(0);
   s += "  Reads a Xojo or Real Studio project saved in the text or XML format (File > Save As > Xojo Project) and\n"
-       "  lists, by item, each use of the plugin's classes compiled for Windows x86-64, Linux x86-64 or Linux arm64:\n"
-       "  file, line and column, the line, what the use does there (from the plugin's own records and answers) and a\n"
-       "  suggestion.\n"
-       "  Uses inside #If TargetMacOS (or any condition false on the three targets) are counted as guarded;\n"
+       "  lists, by item, each use of the plugin's classes compiled for its targets\n"
+       "  (" +
+       TargetList("or") +
+       "): file, line and column,\n"
+       "  the line, what the use does there (from the plugin's own records and answers) and a suggestion.\n"
+       "  Uses inside #If TargetMacOS (or any condition false on each target) are counted as guarded;\n"
        "  conditions it cannot decide (DebugBuild, project constants, XojoVersion unless --xojo-version gives the\n"
        "  IDE's version, e.g. 2023.03) as undecided. TargetDesktop, TargetWeb and TargetConsole follow the project's\n"
        "  Type; an iOS or Android project is never built for these targets. Nothing outside the root is read: by\n"
