@@ -38,7 +38,7 @@ fi
 cmake -DMODE=document -DPROGRAM="$host" -DPLUGIN="$plugin" -DANSWERS="$build/tests/audit/answers/QVZURLLoading-answers.json" \
   -DEXPECTED="$root/tests/audit/answers/expected.json" -DBLESS=1 -P "$root/tests/audit/answers.cmake"
 # The example's transcript, as tests/transcripts runs it (exit status 3: it has findings).
-(cd "$root" && { "$host" audit "$plugin" examples/audit/Readiness.xojo_project > examples/audit/readiness.transcript || [[ $? == 3 ]]; })
+(cd "$root" && { "$host" audit "$plugin" examples/audit/Readiness.xojo_project --root . > examples/audit/readiness.transcript || [[ $? == 3 ]]; })
 cd "$root"
 git diff --stat -- tests/audit/projects tests/audit/other_plugins tests/audit/answers tests/transcripts examples/audit
 git --no-pager diff -- tests/audit/projects tests/audit/other_plugins tests/audit/answers tests/transcripts examples/audit
