@@ -27,6 +27,7 @@ struct ProjectItem {
 
 struct Project {
   std::string path;
+  std::string folder;     // of the project file: absolute, symbolic links resolved (empty: not yet)
   std::string root;       // absolute, symbolic links resolved, without a final '/'
   std::string rootShown;  // as --root gave it, else `root`
   std::string typeValue;  // of the "Type=" line, as written
