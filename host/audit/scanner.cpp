@@ -94,8 +94,12 @@ constexpr TagKind kTagKinds[] = {
 };
 
 const TagKind* KindOf(std::string_view name) {
+  // Only the kinds of the same length and first letter are compared: a tag line of every method.
+  const unsigned first = name.empty() ? 0 : static_cast<unsigned char>(AsciiLower(name[0]));
   for (const TagKind& k : kTagKinds)
-    if (k.name.size() == name.size() && EqualsNoCase(name, k.name)) return &k;
+    if (k.name.size() == name.size() && static_cast<unsigned char>(AsciiLower(k.name[0])) == first &&
+        EqualsNoCase(name, k.name))
+      return &k;
   return nullptr;
 }
 
@@ -295,8 +299,8 @@ class Scanner {
     static constexpr std::string_view kWord = "CompatibilityFlags";
     size_t at = 0;
     for (;; ++at) {
-      at = rest.find_first_of("cC", at);
-      if (at == std::string_view::npos) return false;
+      while (at < rest.size() && (rest[at] | 0x20) != 'c') ++at;  // the first "c" or "C"
+      if (at == rest.size()) return false;
       if (rest.size() - at >= kWord.size() && EqualsNoCase(rest.substr(at, kWord.size()), kWord) &&
           (at == 0 || !InXojoName(static_cast<unsigned char>(rest[at - 1]))))
         break;
