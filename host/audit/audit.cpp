@@ -152,6 +152,7 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
     Project project;
     ReadNotes notes;
     Scanned scanned;
+    std::vector<ItemCode> written;  // kept items once written, for KeepUntilExit
   };
   auto read = std::make_unique<Read>();
   const auto& classes = host.Classes();
@@ -209,8 +210,14 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
   Summary summary;
   // The items a window at a time: searched on the pool's threads, then written in order and freed.
+  // Under KeepUntilExit the items kept since the scan stay as they are: unmapping a file while the
+  // other threads run costs each of them a flush of its address cache, and holding them needs no
+  // more memory than the scan held.
   const size_t window = std::max<size_t>(1, pool.Threads() * 4);
+  const bool keepWritten = memory == AuditMemory::KeepUntilExit;
+  if (keepWritten) read->written.reserve(scanned.items.size());
   std::vector<ItemCode> code(window);
+  std::vector<char> fromScan(window, 0);
   std::vector<std::vector<Use>> uses(window);
   std::vector<std::optional<InputError>> errors(window);
   for (size_t first = 0; first < scanned.items.size(); first += window) {
@@ -218,6 +225,7 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
     pool.ForEach(count, [&](size_t, size_t k) {
       const size_t i = scanned.items[first + k];
       try {
+        fromScan[k] = scanned.code[i].has_value();
         if (scanned.code[i]) {
           code[k] = std::move(*scanned.code[i]);
           scanned.code[i].reset();
@@ -241,7 +249,10 @@ int RunAudit(Host& host, const AuditOptions& options, std::ostream& out, std::os
       for (const Use& u : uses[k]) summary.Add(u);
       report->Item(code[k], uses[k]);
       uses[k] = {};
-      code[k] = {};
+      if (keepWritten && fromScan[k])
+        read->written.push_back(std::move(code[k]));
+      else
+        code[k] = {};
     }
   }
   report->End(summary);
