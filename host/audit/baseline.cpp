@@ -1,6 +1,7 @@
 #include "host/audit/baseline.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -27,11 +28,10 @@ void Mix(uint64_t& h, std::string_view s) {
   h *= 0x100000001b3ULL;
 }
 
-std::string Hex(uint64_t h) {
+// The sixteen hex digits of `h` at `out`.
+void Hex(uint64_t h, char* out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string s(16, '0');
-  for (int i = 15; i >= 0; --i, h >>= 4) s[static_cast<size_t>(i)] = kHex[h & 15];
-  return s;
+  for (int i = 15; i >= 0; --i, h >>= 4) out[i] = kHex[h & 15];
 }
 
 void Collect(const nlohmann::json& doc, std::vector<std::string>& out, bool& report) {
@@ -86,7 +86,12 @@ void SetFingerprints(const ItemCode& item, std::vector<Use>& uses) {
       ofLine.emplace_back(u.rule, h);
     }
     const uint32_t place = ++seen[h];
-    u.fingerprint = Hex(h) + ":" + std::to_string(place);
+    // HASH:PLACE, put together before the one string is made.
+    char text[16 + 1 + 10];
+    Hex(h, text);
+    text[16] = ':';
+    const auto digits = std::to_chars(text + 17, text + sizeof text, place);
+    u.fingerprint.assign(text, digits.ptr);
   }
 }
 
