@@ -1,6 +1,7 @@
 #include "host/audit/scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <span>
 
@@ -93,13 +94,23 @@ constexpr TagKind kTagKinds[] = {
     {"CompatibilityFlags", Role::Line},
 };
 
+constexpr size_t kLongestKind = [] {
+  size_t n = 0;
+  for (const TagKind& k : kTagKinds) n = std::max(n, k.name.size());
+  return n;
+}();
+
 const TagKind* KindOf(std::string_view name) {
-  // Only the kinds of the same length and first letter are compared: a tag line of every method.
-  const unsigned first = name.empty() ? 0 : static_cast<unsigned char>(AsciiLower(name[0]));
-  for (const TagKind& k : kTagKinds)
-    if (k.name.size() == name.size() && static_cast<unsigned char>(AsciiLower(k.name[0])) == first &&
-        EqualsNoCase(name, k.name))
-      return &k;
+  // The kinds by length, in the table's order, made once: a tag line of every method is compared
+  // with the few of its length.
+  static const std::array<std::vector<const TagKind*>, kLongestKind + 1> byLength = [] {
+    std::array<std::vector<const TagKind*>, kLongestKind + 1> t;
+    for (const TagKind& k : kTagKinds) t[k.name.size()].push_back(&k);
+    return t;
+  }();
+  if (name.size() > kLongestKind) return nullptr;
+  for (const TagKind* k : byLength[name.size()])
+    if (EqualsNoCase(name, k->name)) return k;
   return nullptr;
 }
 
