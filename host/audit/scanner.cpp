@@ -239,12 +239,12 @@ class Scanner {
     const char* const base = code_.text.data();
     const size_t end = starts[count];
     uint32_t next = count + 1;
+    uint32_t line = number;  // of the last "#" found: the next is on it or after it, mostly a few lines on
     for (size_t at = starts[number - 1]; at < end;) {
       const void* found = std::memchr(base + at, '#', end - at);
       if (found == nullptr) break;
       const auto hash = static_cast<uint32_t>(static_cast<const char*>(found) - base);
-      const uint32_t line = static_cast<uint32_t>(
-          std::upper_bound(starts.begin() + number, starts.begin() + count, hash) - starts.begin());
+      while (line < count && starts[line] <= hash) ++line;
       const std::string_view text = code_.Line(line);
       if (FirstNonBlank(text) == hash - starts[line - 1]) {
         next = line;
