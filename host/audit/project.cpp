@@ -277,24 +277,28 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& dir, const fs::path& re
 }  // namespace
 
 void FindItemFile(const Project& project, ProjectItem& item) {
-  const std::string where =
-      project.path + " line " + std::to_string(item.line) + ": item " + item.name + " names " + item.relative;
+  // The messages are made only for a fault: an audit looks for every item.
+  const auto where = [&] {
+    return project.path + " line " + std::to_string(item.line) + ": item " + item.name + " names " + item.relative;
+  };
   const fs::path root = PathOf(project.root);
   const fs::path given = PathOf(Directory(project.path));  // as the user named the project, for messages
   // The project's folder, resolved once by ReadProject; an item's own path is resolved below it.
   const fs::path dir =
       project.folder.empty() ? RealPath(given.empty() ? fs::path(".") : given) : PathOf(project.folder);
-  const std::string outside = where + ", which lies outside the root " + project.rootShown +
-                              " (nothing outside it is read; --root DIR widens it)";
+  const auto outside = [&] {
+    return where() + ", which lies outside the root " + project.rootShown +
+           " (nothing outside it is read; --root DIR widens it)";
+  };
   std::vector<std::string> spellings{item.relative};
   const std::string decoded = PercentDecoded(item.relative);
   if (decoded != item.relative) spellings.push_back(decoded);
   // Where a path leads is checked before anything of it is looked at, and again on the real path.
   for (const std::string& spelling : spellings) {
-    if (spelling.find('\0') != std::string::npos) throw InputError{where + ", a path with a NUL byte"};
+    if (spelling.find('\0') != std::string::npos) throw InputError{where() + ", a path with a NUL byte"};
     const fs::path named = PathOf(spelling);
     if (named.is_absolute() || named.has_root_name() || !Below((dir / named).lexically_normal(), root)) {
-      if (item.text) throw InputError{outside};
+      if (item.text) throw InputError{outside()};
       item.outside = true;  // never read, and not looked for
       return;
     }
@@ -310,7 +314,7 @@ void FindItemFile(const Project& project, ProjectItem& item) {
     if (!rel) continue;
     const fs::path real = dir.is_absolute() ? RealPathBelow(dir, *rel) : RealPath(dir / *rel);
     if (!Below(real, root)) {
-      if (item.text) throw InputError{outside};
+      if (item.text) throw InputError{outside()};
       item.outside = true;
       return;
     }
@@ -320,7 +324,7 @@ void FindItemFile(const Project& project, ProjectItem& item) {
     item.found = true;
     return;
   }
-  if (item.code) throw InputError{where + ", which is missing"};
+  if (item.code) throw InputError{where() + ", which is missing"};
 }
 
 }  // namespace qvzhost::audit
