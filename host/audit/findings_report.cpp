@@ -1,5 +1,6 @@
 #include "host/audit/findings_report.h"
 
+#include <charconv>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -327,10 +328,13 @@ class TextReport final : public Buffered {
     text_ += "\n";
     for (const Use& u : uses) {
       if (!u.Reported()) continue;
-      const size_t start = text_.size();
-      text_.append("  ").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
-      const size_t where = text_.size() - start - 2;
-      text_.append(where < 8 ? 8 - where : 1, ' ');
+      // "  LINE:COLUMN", padded to ten characters.
+      char where[24];
+      char* end = std::to_chars(where, where + 10, u.line).ptr;
+      *end++ = ':';
+      end = std::to_chars(end, where + sizeof where, u.column).ptr;
+      const size_t length = static_cast<size_t>(end - where);
+      text_.append("  ").append(where, length).append(length < 8 ? 8 - length : 1, ' ');
       text_.append(u.compiled == Compiled::Undecided ? "undecided" : LevelName(u.severity)).append(" ");
       text_.append(RuleOf(u.rule).id).append(": ");
       const Excerpt e = ExcerptOf(u, line_);
@@ -342,9 +346,9 @@ class TextReport final : public Buffered {
                  " of " + std::to_string(e.characters) + "]";
       }
       text_.append("\n          ");
-      std::string m;
-      AppendMessage(m, u);
-      AppendShown(text_, m);
+      message_.clear();
+      AppendMessage(message_, u);
+      AppendShown(text_, message_);
       text_.append("\n");
       if (!u.suggestion.empty()) text_.append("          suggestion: ").append(u.suggestion).append("\n");
       FlushIfFull();
@@ -373,6 +377,7 @@ class TextReport final : public Buffered {
     return line.data() + LastNonBlank(line) + 1;
   }
   const ReportHead& head_;
+  std::string message_;  // of the use being written
 };
 
 const char* BaselineName(Use::Baseline b) { return b == Use::Baseline::Unchanged ? "unchanged" : "new"; }
