@@ -385,6 +385,7 @@ class Scanner {
           b.kind = k;
           b.line = line;
           if (k == Block::Kind::Event) b.control = control_;
+          if (b.Code()) b.states.reserve(4);  // the body's first state and an #If, #Else, #EndIf: grown once
           code_.blocks.push_back(std::move(b));
           block = static_cast<int>(code_.blocks.size() - 1);
         }
