@@ -70,17 +70,18 @@ void SetFingerprints(const ItemCode& item, std::vector<Use>& uses) {
   // The hashes of the line being read, by rule: a long line with many uses is hashed once a rule.
   uint32_t line = 0;
   std::vector<std::pair<RuleId, uint64_t>> ofLine;
+  uint64_t ofItem = 0xcbf29ce484222325ULL;  // the hash of the item's part, the same for all its uses
+  Mix(ofItem, item.item->named);
   for (Use& u : uses) {
     if (u.line != line) {
       line = u.line;
       ofLine.clear();
     }
     const auto known = std::find_if(ofLine.begin(), ofLine.end(), [&](const auto& e) { return e.first == u.rule; });
-    uint64_t h = 0xcbf29ce484222325ULL;
+    uint64_t h = ofItem;
     if (known != ofLine.end()) {
       h = known->second;
     } else {
-      Mix(h, item.item->named);
       Mix(h, RuleOf(u.rule).id);
       Mix(h, TrimmedLine(item, u.line));
       ofLine.emplace_back(u.rule, h);
