@@ -8,7 +8,6 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <unordered_set>
 
 #include "host/audit/answer_book.h"
@@ -112,11 +111,11 @@ Scanned ScanItems(Project& project, const ConditionContext& context, size_t kept
   return result;
 }
 
-// A few threads for a project of many items, none for a small one.
-size_t ThreadsFor(const Project& project) {
-  const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  return std::min<size_t>({hardware, 8, project.items.size() / 8 + 1});
-}
+// A few threads for a project of many items, none for a small one; as many on a machine of one or
+// two processors as on a large one. A thread that waits in the kernel (for the lock on the address
+// space while another maps a file, takes a page fault or grows a heap) leaves its processor idle:
+// two threads on two processors keep about 1.1 of them busy, eight keep 1.8.
+size_t ThreadsFor(const Project& project) { return std::min<size_t>(8, project.items.size() / 8 + 1); }
 
 }  // namespace
 
