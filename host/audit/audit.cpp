@@ -146,11 +146,11 @@ std::optional<std::string> ApplyConfig(const Project& project, AuditOptions& o) 
   return std::nullopt;
 }
 
-// A few threads for a project of many items, none for a small one.
-size_t ThreadsFor(const Project& project) {
-  const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  return std::min<size_t>({hardware, 8, project.items.size() / 8 + 1});
-}
+// A few threads for a project of many items, none for a small one; as many on a machine of one or
+// two processors as on a large one. A thread that waits in the kernel (for the lock on the address
+// space while another maps a file, takes a page fault or grows a heap) leaves its processor idle:
+// two threads on two processors keep about 1.1 of them busy, eight keep 1.8.
+size_t ThreadsFor(const Project& project) { return std::min<size_t>(8, project.items.size() / 8 + 1); }
 
 }  // namespace
 
@@ -247,6 +247,7 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
     Project project;
     ReadNotes notes;
     Scanned scanned;
+    std::vector<ItemCode> written;  // kept items once written, for KeepUntilExit
   };
   auto read = std::make_unique<Read>();
   const auto& classes = answers.Classes();
@@ -324,8 +325,14 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
   Summary summary;
   // The items a window at a time: searched on the pool's threads, then written in order and freed.
+  // Under KeepUntilExit the items kept since the scan stay as they are: unmapping a file while the
+  // other threads run costs each of them a flush of its address cache, and holding them needs no
+  // more memory than the scan held.
   const size_t window = std::max<size_t>(1, pool.Threads() * 4);
+  const bool keepWritten = memory == AuditMemory::KeepUntilExit;
+  if (keepWritten) read->written.reserve(scanned.items.size());
   std::vector<ItemCode> code(window);
+  std::vector<char> fromScan(window, 0);
   std::vector<std::vector<Use>> uses(window);
   std::vector<std::optional<InputError>> errors(window);
   for (size_t first = 0; first < scanned.items.size(); first += window) {
@@ -333,6 +340,7 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
     pool.ForEach(count, [&](size_t, size_t k) {
       const size_t i = scanned.items[first + k];
       try {
+        fromScan[k] = scanned.code[i].has_value();
         if (scanned.code[i]) {
           code[k] = std::move(*scanned.code[i]);
           scanned.code[i].reset();
@@ -358,7 +366,10 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
       for (const Use& u : uses[k]) summary.Add(u);
       report->Item(code[k], uses[k]);
       uses[k] = {};
-      code[k] = {};
+      if (keepWritten && fromScan[k])
+        read->written.push_back(std::move(code[k]));
+      else
+        code[k] = {};
     }
   }
   report->End(summary);
