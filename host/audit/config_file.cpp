@@ -37,7 +37,10 @@ ConfigFile Parse(const std::string& file_path, const std::string& path) {
     throw InputError{path + " is not a JSON object of the audit's options (\"min-level\": \"warning\", ...)"};
   ConfigFile c;
   c.path = path;
-  for (const auto& [key, value] : j.items()) {
+  for (const auto& item : j.items()) {
+    // Named, not bound: a lambda may not capture a structured binding before C++20 in clang 14.
+    const std::string& key = item.key();
+    const nlohmann::json& value = item.value();
     const auto text_of = [&](std::optional<std::string>& out, bool list) {
       if (value.is_string()) {
         out = value.get<std::string>();
