@@ -1,8 +1,8 @@
 #!/bin/bash
 # Regenerates every expected output of the audit's fixtures (tests/audit/projects/*/expected*.txt and
-# tests/audit/other_plugins), the Help page (docs/help/index.html), the help texts (tests/transcripts), the example's transcript
-# (examples/audit/readiness.transcript) and the plugin's answers (tests/audit/answers/expected.json) with a
-# built plugin-host, then shows what changed.
+# tests/audit/other_plugins), the Help page (docs/help/index.html), the help texts (tests/transcripts),
+# the example's transcript (examples/audit/readiness.transcript) and the plugin's answers
+# (tests/audit/answers/expected.json) with a built plugin-host, then shows what changed.
 # For deliberate changes only: read the diff, and say in the commit which outputs changed and why.
 #
 #   scripts/bless-audit.sh [BUILD_DIR]     (default build/ci; build it first)
