@@ -32,3 +32,17 @@ function(reported_uses json out)
   endif()
   set(${out} "${list}" PARENT_SCOPE)
 endfunction()
+
+# report_lines(TEXT WHAT USES OUT): a line format's output as a list of its lines, one for each of the
+# reported USES; fails, naming WHAT the lines are, when their count differs or is 0.
+function(report_lines text what uses out)
+  string(REGEX REPLACE "\n$" "" text "${text}")
+  string(REPLACE ";" "\\;" text "${text}")
+  string(REPLACE "\n" ";" lines "${text}")
+  list(LENGTH lines n)
+  list(LENGTH uses expected)
+  if(NOT n EQUAL expected OR n EQUAL 0)
+    message(FATAL_ERROR "${n} ${what} for ${expected} reported uses:\n${text}")
+  endif()
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
