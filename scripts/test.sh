@@ -98,7 +98,9 @@ for stage in $stages; do
     linux) run_preset ci; run_preset libcxx ;;
     windows) run_preset windows; run_preset windows-release ;;
     arm64) run_preset arm64 ;;
-    winarm64) run_preset winarm64 ;;
+    # The ARM64 Wine root and prefix are made first (about two minutes the first time): made by
+    # the first program run instead, they would outlast the test discovery's time limit.
+    winarm64) bash scripts/winarm64-run --prepare; run_preset winarm64 ;;
     package) package ;;
     help) help_page ;;
     sanitizers) bash scripts/sanitize.sh | record_ctest ;;
