@@ -71,7 +71,7 @@ bool IsSubDelimiter(unsigned char c) {
 void AppendMessage(std::string& m, const Use& u) {
   m.append(u.subject).append(": ").append(u.finding);
   if (u.compiled == Compiled::Undecided) {
-    const std::string no = TargetNames(u.targets, Tri::False);
+    const std::string_view no = TargetNames(u.targets, Tri::False);
     m.append(" (");
     if (!no.empty())
       m.append("not compiled on ").append(no).append("; on ").append(TargetNames(u.targets, Tri::Unknown)).append(", ");
@@ -79,7 +79,7 @@ void AppendMessage(std::string& m, const Use& u) {
   }
   if (u.compiled == Compiled::Yes && !u.targets.All(Tri::True)) {
     m.append(" (compiled on ").append(u.platforms);
-    const std::string no = TargetNames(u.targets, Tri::False), unknown = TargetNames(u.targets, Tri::Unknown);
+    const std::string_view no = TargetNames(u.targets, Tri::False), unknown = TargetNames(u.targets, Tri::Unknown);
     if (unknown.empty()) {
       m.append(" only)");
     } else {
