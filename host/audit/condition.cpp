@@ -1,5 +1,6 @@
 #include "host/audit/condition.h"
 
+#include <array>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -253,6 +254,31 @@ Value Compare(Op op, const Value& a, const Value& b) {
 
 // Shunting-yard over the tokens, with explicit stacks: the depth of brackets costs memory in
 // proportion, never the call stack.
+// A stack that keeps its first N values in place: a condition seldom nests, and is read often.
+template <typename T, size_t N>
+class ShortStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  void push_back(const T& v) {
+    if (size_ < N) {
+      first_[size_] = v;
+    } else {
+      more_.push_back(v);
+    }
+    ++size_;
+  }
+  void pop_back() {
+    if (--size_ >= N) more_.pop_back();
+  }
+  T& back() { return size_ <= N ? first_[size_ - 1] : more_.back(); }
+
+ private:
+  std::array<T, N> first_{};
+  std::vector<T> more_;
+  size_t size_ = 0;
+};
+
 class Evaluator {
  public:
   Evaluator(std::span<const XojoToken> t, const ConditionContext& c) : t_(t), context_(c) {}
@@ -336,8 +362,8 @@ class Evaluator {
 
   std::span<const XojoToken> t_;
   const ConditionContext& context_;
-  std::vector<Op> ops_;
-  std::vector<Value> values_;
+  ShortStack<Op, 16> ops_;
+  ShortStack<Value, 16> values_;
   bool ok_ = true;
 };
 
