@@ -323,6 +323,8 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
                         options.colour,
                         scanned.items.size() + read->notes.unreadable.size()};
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
+  // Only a report that shows them or a baseline needs the uses' fingerprints.
+  const bool fingerprints = FormatOf(options.format).fingerprints || baseline.has_value();
   Summary summary;
   // The items a window at a time: searched on the pool's threads, then written in order and freed.
   // Under KeepUntilExit the items kept since the scan stay as they are: unmapping a file while the
@@ -354,7 +356,7 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
       uses[k] = FindItemUses(tables, answers, code[k]);
       ApplySuppressions(code[k], uses[k]);
       MapXmlUses(code[k], uses[k]);
-      SetFingerprints(code[k], uses[k]);
+      if (fingerprints) SetFingerprints(code[k], uses[k]);
       if (baseline) baseline->Apply(uses[k]);
       LeaveOut(selection, minLevel, uses[k]);
     });
