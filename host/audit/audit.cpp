@@ -337,9 +337,10 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
   std::vector<char> fromScan(window, 0);
   std::vector<std::vector<Use>> uses(window);
   std::vector<std::optional<InputError>> errors(window);
+  std::vector<OverloadWords> overloadWords(pool.Threads());
   for (size_t first = 0; first < scanned.items.size(); first += window) {
     const size_t count = std::min(window, scanned.items.size() - first);
-    pool.ForEach(count, [&](size_t, size_t k) {
+    pool.ForEach(count, [&](size_t thread, size_t k) {
       const size_t i = scanned.items[first + k];
       try {
         fromScan[k] = scanned.code[i].has_value();
@@ -353,7 +354,7 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
         errors[k] = e;
         return;
       }
-      uses[k] = FindItemUses(tables, answers, code[k]);
+      uses[k] = FindItemUses(tables, answers, code[k], &overloadWords[thread]);
       ApplySuppressions(code[k], uses[k]);
       MapXmlUses(code[k], uses[k]);
       if (fingerprints) SetFingerprints(code[k], uses[k]);
