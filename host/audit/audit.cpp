@@ -323,6 +323,8 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
                         options.colour,
                         scanned.items.size() + read->notes.unreadable.size()};
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
+  // Only a report that shows them or a baseline needs the uses' fingerprints.
+  const bool fingerprints = FormatOf(options.format).fingerprints || baseline.has_value();
   Summary summary;
   // The items a window at a time: searched on the pool's threads, then written in order and freed.
   // Under KeepUntilExit the items kept since the scan stay as they are: unmapping a file while the
@@ -335,9 +337,10 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
   std::vector<char> fromScan(window, 0);
   std::vector<std::vector<Use>> uses(window);
   std::vector<std::optional<InputError>> errors(window);
+  std::vector<OverloadWords> overloadWords(pool.Threads());
   for (size_t first = 0; first < scanned.items.size(); first += window) {
     const size_t count = std::min(window, scanned.items.size() - first);
-    pool.ForEach(count, [&](size_t, size_t k) {
+    pool.ForEach(count, [&](size_t thread, size_t k) {
       const size_t i = scanned.items[first + k];
       try {
         fromScan[k] = scanned.code[i].has_value();
@@ -351,10 +354,10 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
         errors[k] = e;
         return;
       }
-      uses[k] = FindItemUses(tables, answers, code[k]);
+      uses[k] = FindItemUses(tables, answers, code[k], &overloadWords[thread]);
       ApplySuppressions(code[k], uses[k]);
       MapXmlUses(code[k], uses[k]);
-      SetFingerprints(code[k], uses[k]);
+      if (fingerprints) SetFingerprints(code[k], uses[k]);
       if (baseline) baseline->Apply(uses[k]);
       LeaveOut(selection, minLevel, uses[k]);
     });

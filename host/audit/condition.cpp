@@ -1,5 +1,6 @@
 #include "host/audit/condition.h"
 
+#include <array>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -43,9 +44,7 @@ namespace {
 // The system a target is built for: its name's first word ("Windows", "Linux").
 std::string_view System(size_t i) { return kTargetNames[i].substr(0, kTargetNames[i].find(' ')); }
 
-}  // namespace
-
-std::string TargetNames(const Targets& t, Tri v) {
+std::string JoinTargetNames(const Targets& t, Tri v) {
   std::vector<std::string_view> parts;
   for (size_t i = 0; i < kTargetCount;) {
     size_t end = i, hits = 0;  // the system's targets are [i, end)
@@ -61,6 +60,26 @@ std::string TargetNames(const Targets& t, Tri v) {
   std::string s;
   for (size_t i = 0; i < parts.size(); ++i) s.append(i == 0 ? "" : " and ").append(parts[i]);
   return s;
+}
+
+}  // namespace
+
+std::string_view TargetNames(const Targets& t, Tri v) {
+  // Every answer made once: 3 values for each of the 3^4 ways the targets can be.
+  constexpr size_t kWays = 81;
+  static_assert(kTargetCount == 4, "kWays is 3 to the number of targets");
+  static const std::vector<std::string> kAll = [] {
+    std::vector<std::string> all(kWays * 3);
+    for (size_t w = 0; w < kWays; ++w) {
+      Targets x;
+      for (size_t i = 0, r = w; i < kTargetCount; ++i, r /= 3) x.on[i] = static_cast<Tri>(r % 3);
+      for (size_t k = 0; k < 3; ++k) all[w * 3 + k] = JoinTargetNames(x, static_cast<Tri>(k));
+    }
+    return all;
+  }();
+  size_t w = 0;
+  for (size_t i = kTargetCount; i-- > 0;) w = w * 3 + static_cast<size_t>(t.on[i]);
+  return kAll[w * 3 + static_cast<size_t>(v)];
 }
 
 ProjectType ProjectTypeFrom(std::string_view v) {
@@ -235,6 +254,31 @@ Value Compare(Op op, const Value& a, const Value& b) {
 
 // Shunting-yard over the tokens, with explicit stacks: the depth of brackets costs memory in
 // proportion, never the call stack.
+// A stack that keeps its first N values in place: a condition seldom nests, and is read often.
+template <typename T, size_t N>
+class ShortStack {
+ public:
+  bool empty() const { return size_ == 0; }
+  size_t size() const { return size_; }
+  void push_back(const T& v) {
+    if (size_ < N) {
+      first_[size_] = v;
+    } else {
+      more_.push_back(v);
+    }
+    ++size_;
+  }
+  void pop_back() {
+    if (--size_ >= N) more_.pop_back();
+  }
+  T& back() { return size_ <= N ? first_[size_ - 1] : more_.back(); }
+
+ private:
+  std::array<T, N> first_{};
+  std::vector<T> more_;
+  size_t size_ = 0;
+};
+
 class Evaluator {
  public:
   Evaluator(std::span<const XojoToken> t, const ConditionContext& c) : t_(t), context_(c) {}
@@ -318,8 +362,8 @@ class Evaluator {
 
   std::span<const XojoToken> t_;
   const ConditionContext& context_;
-  std::vector<Op> ops_;
-  std::vector<Value> values_;
+  ShortStack<Op, 16> ops_;
+  ShortStack<Value, 16> values_;
   bool ok_ = true;
 };
 

@@ -51,8 +51,8 @@ Targets Or(Targets a, Targets b);
 
 // The targets where `t` is `v`, for people, each system by its name where it is all of that
 // system's targets: "Windows and Linux" for all, "Windows arm64 and Linux", "Linux x86-64";
-// empty for none.
-std::string TargetNames(const Targets& t, Tri v);
+// empty for none. The text lives as long as the program.
+std::string_view TargetNames(const Targets& t, Tri v);
 
 // Every target's name, the last two joined by `last` ("or": "Windows x86-64, ... or Linux arm64").
 inline std::string TargetList(std::string_view last) {

@@ -9,16 +9,17 @@
 namespace qvzhost::audit {
 
 const std::array<Format, 5> kFormats{{
-    {AuditFormat::Text, "text", "for people (the default)", Severity::Note, StartTextReport, WriteTextNeverBuilt},
-    {AuditFormat::Json, "json", "for tools: every use, reported or not", Severity::Note, StartJsonReport,
+    {AuditFormat::Text, "text", "for people (the default)", Severity::Note, false, StartTextReport,
+     WriteTextNeverBuilt},
+    {AuditFormat::Json, "json", "for tools: every use, reported or not", Severity::Note, true, StartJsonReport,
      WriteJsonNeverBuilt},
     // Each result of a code-scanning service is an alert: notes are left out unless asked for.
     {AuditFormat::Sarif, "sarif", "SARIF 2.1.0, for code-scanning services (warnings and errors unless --min-level)",
-     Severity::Warning, StartSarifReport, WriteSarifNeverBuilt},
+     Severity::Warning, true, StartSarifReport, WriteSarifNeverBuilt},
     {AuditFormat::Gcc, "gcc", "FILE:LINE:COLUMN: LEVEL: MESSAGE [QVZnnn], for editors and problem matchers",
-     Severity::Note, StartGccReport, WriteGccNeverBuilt},
+     Severity::Note, false, StartGccReport, WriteGccNeverBuilt},
     {AuditFormat::Github, "github", "GitHub Actions workflow commands: annotations in the run's log", Severity::Note,
-     StartGithubReport, WriteGithubNeverBuilt},
+     false, StartGithubReport, WriteGithubNeverBuilt},
 }};
 
 const Format& FormatOf(AuditFormat format) {

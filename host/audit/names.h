@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,10 +15,27 @@ namespace qvzhost::audit {
 
 struct NoCaseHash {
   using is_transparent = void;
+  // Eight bytes a step, each with its 0x20 bit set: the two cases of a letter hash alike (some other
+  // bytes do too, which only costs a collision). 64 bits wherever size_t is narrower.
   size_t operator()(std::string_view s) const {
-    uint64_t h = 1469598103934665603ull;  // FNV-1a, 64 bits wherever size_t is narrower
-    for (char c : s) h = (h ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+    constexpr uint64_t kCase = 0x2020202020202020ull;
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ s.size();
+    const char* p = s.data();
+    size_t n = s.size();
+    for (; n >= 8; p += 8, n -= 8) h = Mix(h, Load(p, 8) | kCase);
+    if (n != 0) h = Mix(h, Load(p, n) | kCase);
     return static_cast<size_t>(h);
+  }
+
+ private:
+  static uint64_t Load(const char* p, size_t n) {
+    uint64_t w = 0;
+    std::memcpy(&w, p, n);
+    return w;
+  }
+  static uint64_t Mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+    return h ^ (h >> 32);
   }
 };
 struct NoCaseEqual {

@@ -24,6 +24,7 @@ struct Format {
   std::string_view name;         // what --format takes
   std::string_view description;  // what plugin-host help audit says of it
   Severity minLevel;             // the least level reported unless --min-level says
+  bool fingerprints;             // whether it shows each use's fingerprint (else only --baseline needs them)
   // A report of a project that is read; the report of a project never built for the targets.
   std::unique_ptr<Report> (*start)(const ReportHead& head, std::ostream& out);
   void (*neverBuilt)(const Project& project, const std::string& why, std::ostream& out);

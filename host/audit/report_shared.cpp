@@ -1,6 +1,8 @@
 #include "host/audit/report_shared.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <ostream>
 
 #include "host/audit/report_keys.h"
@@ -71,7 +73,7 @@ bool IsSubDelimiter(unsigned char c) {
 void AppendMessage(std::string& m, const Use& u) {
   m.append(u.subject).append(": ").append(u.finding);
   if (u.compiled == Compiled::Undecided) {
-    const std::string no = TargetNames(u.targets, Tri::False);
+    const std::string_view no = TargetNames(u.targets, Tri::False);
     m.append(" (");
     if (!no.empty())
       m.append("not compiled on ").append(no).append("; on ").append(TargetNames(u.targets, Tri::Unknown)).append(", ");
@@ -79,7 +81,7 @@ void AppendMessage(std::string& m, const Use& u) {
   }
   if (u.compiled == Compiled::Yes && !u.targets.All(Tri::True)) {
     m.append(" (compiled on ").append(u.platforms);
-    const std::string no = TargetNames(u.targets, Tri::False), unknown = TargetNames(u.targets, Tri::Unknown);
+    const std::string_view no = TargetNames(u.targets, Tri::False), unknown = TargetNames(u.targets, Tri::Unknown);
     if (unknown.empty()) {
       m.append(" only)");
     } else {
@@ -137,6 +139,12 @@ void AppendShown(std::string& out, std::string_view s) {
   };
   for (size_t i = 0; i < s.size();) {
     size_t plain = i;  // printable ASCII and tabs, most of any line: appended at once
+    // Eight bytes a step while none is below 0x20, 0x7F or above (a tab goes on byte by byte): a
+    // byte below 0x20 or from 0xA0 sets its top bit in w - 0x20.., one from 0x7F to 0x9F in w + 0x01..
+    for (uint64_t w; plain + 8 <= s.size(); plain += 8) {
+      std::memcpy(&w, s.data() + plain, 8);
+      if (((w - 0x2020202020202020ull) | (w + 0x0101010101010101ull)) & 0x8080808080808080ull) break;
+    }
     while (plain < s.size() && ((s[plain] >= 0x20 && s[plain] < 0x7F) || s[plain] == '\t')) ++plain;
     if (plain > i) {
       out.append(s.data() + i, plain - i);

@@ -33,7 +33,7 @@ struct Found {
 struct Outcome {
   enum class Baseline : uint8_t { None, New, Unchanged };  // against --baseline
   Compiled compiled = Compiled::Yes;
-  std::string platforms;               // where it is surely compiled: "Windows and Linux", "Windows", "Linux", ...
+  std::string_view platforms;          // where it is surely compiled: "Windows and Linux", "Windows", "Linux", ...
   Targets targets;                     // where it is compiled
   std::vector<std::string> undecided;  // conditions on the way that could not be decided
   bool accepted = false;               // by a suppression comment in the source

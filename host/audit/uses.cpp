@@ -27,8 +27,8 @@ void SortByLine(std::vector<Use>& uses) {
 // The uses in one item: the project's tables, and what the item declares itself.
 class ItemFinder final : public StatementReader {
  public:
-  ItemFinder(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item)
-      : tables_(tables), answers_(answers), item_(item), names_(tables) {}
+  ItemFinder(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item, OverloadWords& words)
+      : tables_(tables), answers_(answers), item_(item), names_(tables), words_(words) {}
 
   std::vector<Use> Run() {
     Item();
@@ -206,13 +206,17 @@ class ItemFinder final : public StatementReader {
           {RuleId::InertObject, "creates an inert object"});
       return;
     }
-    std::string subject = cls.name + ".Constructor";
-    subject +=
-        fit.size() == 1 ? XojoParameters(fit[0]->declaration) : " (" + std::to_string(fit.size()) + " overloads fit)";
-    subject += shown;
-    std::vector<std::vector<Effect>> each;
-    for (const MethodInfo* m : fit) each.push_back(answers_.Constructor(cls, *m));
-    Add(Use::Kind::Constructor, s, at, &cls, subject, FindingFor(fit, "constructors", std::move(each)).finding);
+    const OverloadWords::Entry& e = words_.Of(true, fit, [&] {
+      std::vector<std::vector<Effect>> each;
+      for (const MethodInfo* m : fit) each.push_back(answers_.Constructor(cls, *m));
+      return OverloadWords::Entry{
+          fit.size() == 1 ? XojoParameters(fit[0]->declaration) : " (" + std::to_string(fit.size()) + " overloads fit)",
+          FindingFor(fit, "constructors", std::move(each))};
+    });
+    std::string subject;
+    subject.reserve(cls.name.size() + 12 + e.shown.size() + shown.size());
+    subject.append(cls.name).append(".Constructor").append(e.shown).append(shown);
+    Add(Use::Kind::Constructor, s, at, &cls, std::move(subject), e.words.finding);
   }
 
   // A handler of the event `e`, at `name`.
@@ -297,15 +301,18 @@ class ItemFinder final : public StatementReader {
       report(c, prefix + " = …", MemberFinding(answers_.Method(c, *fit[0])));
       return nullptr;
     }
-    std::vector<std::vector<Effect>> each;
-    for (const MethodInfo* method : fit) each.push_back(answers_.Method(c, *method));
-    const Overloads words = FindingFor(fit, "overloads", std::move(each));
-    std::string subject = prefix;
-    if (fit.size() > 1)
-      subject += " (" + std::to_string(fit.size()) + " overloads fit)";
-    else if (!fit[0]->declaration.parameters.empty())
-      subject += XojoParameters(fit[0]->declaration);
-    report(c, subject, words.finding);
+    const OverloadWords::Entry& e = words_.Of(false, fit, [&] {
+      std::vector<std::vector<Effect>> each;
+      for (const MethodInfo* method : fit) each.push_back(answers_.Method(c, *method));
+      std::string shown;
+      if (fit.size() > 1)
+        shown = " (" + std::to_string(fit.size()) + " overloads fit)";
+      else if (!fit[0]->declaration.parameters.empty())
+        shown = XojoParameters(fit[0]->declaration);
+      return OverloadWords::Entry{std::move(shown), FindingFor(fit, "overloads", std::move(each))};
+    });
+    const Overloads& words = e.words;
+    report(c, prefix + e.shown, words.finding);
     if (words.agree && fit[0]->declaration.result)
       return Continue(*fit[0]->declaration.result, words.effects, prefix, nilSource);
     return nullptr;
@@ -339,6 +346,7 @@ class ItemFinder final : public StatementReader {
   const AnswerBook& answers_;
   const ItemCode& item_;
   NamesInScope names_;
+  OverloadWords& words_;
   const Block* block_ = nullptr;
   std::vector<Use> uses_;
   std::vector<XojoToken> scratch_;
@@ -346,8 +354,10 @@ class ItemFinder final : public StatementReader {
 
 }  // namespace
 
-std::vector<Use> FindItemUses(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item) {
-  return ItemFinder(tables, answers, item).Run();
+std::vector<Use> FindItemUses(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item,
+                              OverloadWords* words) {
+  OverloadWords own;
+  return ItemFinder(tables, answers, item, words != nullptr ? *words : own).Run();
 }
 
 }  // namespace qvzhost::audit

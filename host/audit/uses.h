@@ -1,8 +1,10 @@
 // The uses of the registered classes in a scanned project, each with what it does here.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/audit/answer_book.h"
@@ -12,14 +14,39 @@
 #include "host/audit/rules.h"
 #include "host/audit/scanner.h"
 #include "host/audit/use.h"
+#include "host/audit/use_words.h"
 #include "host/audit/worker_pool.h"
 #include "host/class_info.h"
 
 namespace qvzhost::audit {
 
+// What a call of the overloads that fit says, by those overloads: the same for every use of them,
+// so made once. One thread's, for the classes of one audit.
+class OverloadWords {
+ public:
+  struct Entry {
+    std::string shown;  // after the member's name: "(request As NSURLRequestQVZ)", " (2 overloads fit)"
+    Overloads words;
+  };
+  // `make` gives the entry the first time `fit` is asked for, as constructors or as methods.
+  template <typename F>
+  const Entry& Of(bool constructors, const std::vector<const MethodInfo*>& fit, F make) {
+    Key key{constructors, fit};
+    auto at = entries_.find(key);
+    if (at == entries_.end()) at = entries_.emplace(std::move(key), make()).first;
+    return at->second;
+  }
+
+ private:
+  using Key = std::pair<bool, std::vector<const MethodInfo*>>;
+  std::map<Key, Entry> entries_;
+};
+
 // The uses in one item, in line order, against the project's tables; on any thread (the answers
 // book serialises the host). Names the project declares itself (subclasses, properties,
-// parameters, variables) are followed across its items through `tables`.
-std::vector<Use> FindItemUses(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item);
+// parameters, variables) are followed across its items through `tables`. `words`, when given,
+// keeps what overloads say from item to item (one for each thread).
+std::vector<Use> FindItemUses(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item,
+                              OverloadWords* words = nullptr);
 
 }  // namespace qvzhost::audit

@@ -82,5 +82,30 @@ TEST(Formats, WorkflowCommandEscaping) {
   }
 }
 
+// A terminal's text: each byte to escape found wherever it is in a run of plain text, whatever its
+// place in a group of eight bytes; tabs and UTF-8 kept.
+TEST(Formats, ShownTextEscapesEveryControlInLongRuns) {
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"Var policy As Integer = r.cachePolicy", "Var policy As Integer = r.cachePolicy"},
+      {"abcdefg\x7Fhijklmnop", "abcdefg\\x7Fhijklmnop"},
+      {"abcdefgh\x7Fijklmnop", "abcdefgh\\x7Fijklmnop"},
+      {"abcdefghijklmno\x1F", "abcdefghijklmno\\x1F"},
+      {std::string("abcdefghijk\0mnop", 16), "abcdefghijk\\x00mnop"},
+      {"\tabcdefgh\tijklmnop\t", "\tabcdefgh\tijklmnop\t"},
+      {"abcdefgh\x1B[31mijklmnop", "abcdefgh\\x1B[31mijklmnop"},
+      {"abcdefg\xC3\xA9hijklmnop", "abcdefg\xC3\xA9hijklmnop"},
+      {"abcdefgh\xFFijklmnop", "abcdefgh\\xFFijklmnop"},
+      {" !~}|{`_^]\\[@?>=<;:", " !~}|{`_^]\\[@?>=<;:"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    AppendShown(out, c.in);
+    EXPECT_EQ(out, c.out) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace qvzhost::audit
