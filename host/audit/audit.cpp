@@ -147,6 +147,10 @@ std::optional<std::string> ApplyConfig(const Project& project, AuditOptions& o) 
 
 // A few threads for a project of many items, none for a small one.
 size_t ThreadsFor(const Project& project) {
+#ifdef QVZ_AUDIT_ONE_THREAD
+  (void)project;
+  return 1;
+#endif
   const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
   return std::min<size_t>({hardware, 8, project.items.size() / 8 + 1});
 }

@@ -37,7 +37,9 @@ ConfigFile Parse(const std::string& file_path, const std::string& path) {
     throw InputError{path + " is not a JSON object of the audit's options (\"min-level\": \"warning\", ...)"};
   ConfigFile c;
   c.path = path;
-  for (const auto& [key, value] : j.items()) {
+  for (const auto& item : j.items()) {
+    const std::string& key = item.key();  // named: clang before 16 captures no structured binding
+    const nlohmann::json& value = item.value();
     const auto text_of = [&](std::optional<std::string>& out, bool list) {
       if (value.is_string()) {
         out = value.get<std::string>();
