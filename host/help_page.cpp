@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/answers.h"
+#include "host/audit/condition.h"
 #include "host/audit/rules.h"
 #include "host/values.h"
 
@@ -335,7 +336,8 @@ class Page {
     out_ << R"(<h2 id="introduction">What the plugin does</h2>
 <p>The classes of this plugin carry the names and members of Apple's URL-loading classes
 (<code>NSURLRequest</code>, <code>NSURLConnection</code>, <code>NSURLCache</code> and the others), each with the
-suffix QVZ. This package holds the builds for Windows x86-64, Windows arm64, Linux x86-64 and Linux arm64.
+suffix QVZ. This package holds the builds for )"
+         << audit::TargetList("and") << R"(.
 There the classes are <em>inert</em>: a project that uses them compiles, loads and runs, and every member gives a
 fixed answer, so you can keep one code base for all targets and do the real loading where it is available.</p>
 <p>On Windows and Linux:</p>
@@ -433,7 +435,10 @@ error object: the <code>error</code> argument comes back <code>Nil</code>, and s
   void Readiness() {
     out_ << "<h2 id=\"readiness\">The readiness report's rules</h2>\n"
             "<p><code>plugin-host audit PLUGIN MyApp.xojo_project</code> lists each use of these classes in a project "
-            "that is compiled for Windows or Linux, with what it does there. Each finding names one of these rules; "
+            "that is compiled for Windows or Linux, with what it does there, decided for each of the targets "
+            "this package holds: "
+         << audit::TargetList("and")
+         << ". Each finding names one of these rules; "
             "an id never changes its meaning. A use you have reviewed can be accepted with a comment on its line, or "
             "on a comment line just before it: <code>' qvz-audit: accept QVZ203 -- reason</code>. "
             "<code>--baseline REPORT</code> takes an earlier JSON or SARIF report and lists only uses that are new "

@@ -14,7 +14,10 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQVZ_BUILD_TESTS=OFF -D
 cmake --build "$build" --parallel "$(nproc)" >/dev/null
 
 table="$(mktemp)"
-trap 'rm -f "$table"' EXIT
+audit="$(mktemp)"
+trap 'rm -f "$table" "$audit"' EXIT
+# The audit's section (scripts/bench-audit.sh and the projects measured by hand) is kept as it is.
+if [[ -f "$report" ]]; then sed -n '/^## plugin-host audit$/,$p' "$report" >"$audit"; fi
 "$build/bench/qvz_bench" \
   --benchmark_repetitions="$repetitions" \
   --benchmark_min_time=0.05 \
@@ -81,5 +84,9 @@ cpu="$(lscpu | sed -n 's/^Model name: *//p' | head -1)"
   echo 'tables). Debian builds libbenchmark without NDEBUG, hence its'
   echo '"built as DEBUG" warning: it concerns the harness, not the code measured.'
   cat "$table"
+  if [[ -s "$audit" ]]; then
+    echo
+    cat "$audit"
+  fi
 } >"$report"
 echo "wrote ${report#"$root"/}"

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Regenerates every expected output of the audit's fixtures (tests/audit/projects/*/expected*.txt and
-# tests/audit/other_plugins), the help texts (tests/transcripts), the example's transcript
-# (examples/audit/readiness.transcript) and the plugin's answers (tests/audit/answers/expected.json) with a
-# built plugin-host, then shows what changed.
+# tests/audit/other_plugins), the Help page (docs/help/index.html), the help texts (tests/transcripts),
+# the example's transcript (examples/audit/readiness.transcript) and the plugin's answers
+# (tests/audit/answers/expected.json) with a built plugin-host, then shows what changed.
 # For deliberate changes only: read the diff, and say in the commit which outputs changed and why.
 #
 #   scripts/bless-audit.sh [BUILD_DIR]     (default build/ci; build it first)
@@ -31,6 +31,8 @@ if [[ -n $cache_plugin ]]; then
     -DFORMAT= -DEXPECTED="$root/tests/audit/other_plugins/cache_only/expected.txt" -DBLESS=1 \
     -P "$root/tests/audit/run_audit.cmake"
 fi
+# The Help page, whose rule sections come from the rule table (tests/transcripts: help_page_is_current).
+"$host" catalogue "$plugin" --format help-page > "$root/docs/help/index.html"
 # The help texts, byte for byte (tests/transcripts).
 "$host" --help > "$root/tests/transcripts/plugin-host-help.txt"
 "$host" help audit > "$root/tests/transcripts/plugin-host-help-audit.txt"
@@ -38,7 +40,7 @@ fi
 cmake -DMODE=document -DPROGRAM="$host" -DPLUGIN="$plugin" -DANSWERS="$build/tests/audit/answers/QVZURLLoading-answers.json" \
   -DEXPECTED="$root/tests/audit/answers/expected.json" -DBLESS=1 -P "$root/tests/audit/answers.cmake"
 # The example's transcript, as tests/transcripts runs it (exit status 3: it has findings).
-(cd "$root" && { "$host" audit "$plugin" examples/audit/Readiness.xojo_project > examples/audit/readiness.transcript || [[ $? == 3 ]]; })
+(cd "$root" && { "$host" audit "$plugin" examples/audit/Readiness.xojo_project --root . > examples/audit/readiness.transcript || [[ $? == 3 ]]; })
 cd "$root"
-git diff --stat -- tests/audit/projects tests/audit/other_plugins tests/audit/answers tests/transcripts examples/audit
-git --no-pager diff -- tests/audit/projects tests/audit/other_plugins tests/audit/answers tests/transcripts examples/audit
+git diff --stat -- tests/audit/projects tests/audit/other_plugins tests/audit/answers tests/transcripts examples/audit docs/help
+git --no-pager diff -- tests/audit/projects tests/audit/other_plugins tests/audit/answers tests/transcripts examples/audit docs/help

@@ -15,6 +15,7 @@
 #include "host/audit/answer_book.h"
 #include "host/audit/audited_classes.h"
 #include "host/audit/baseline.h"
+#include "host/audit/condition.h"
 #include "host/audit/config_file.h"
 #include "host/audit/declarations.h"
 #include "host/audit/file_text.h"
@@ -145,14 +146,18 @@ std::optional<std::string> ApplyConfig(const Project& project, AuditOptions& o) 
   return std::nullopt;
 }
 
-// A few threads for a project of many items, none for a small one.
+// A few threads for a project of many items, none for a small one; as many on a machine of one or
+// two processors as on a large one. A thread that waits in the kernel (for the lock on the address
+// space while another maps a file, takes a page fault or grows a heap) leaves its processor idle:
+// two threads on two processors keep about 1.1 of them busy, eight keep 1.8.
+// A WebAssembly module without threads (QVZ_AUDIT_ONE_THREAD) has the calling thread alone.
 size_t ThreadsFor(const Project& project) {
 #ifdef QVZ_AUDIT_ONE_THREAD
   (void)project;
   return 1;
+#else
+  return std::min<size_t>(8, project.items.size() / 8 + 1);
 #endif
-  const size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  return std::min<size_t>({hardware, 8, project.items.size() / 8 + 1});
 }
 
 }  // namespace
@@ -168,10 +173,12 @@ std::string AuditUsage(size_t indent) {
 std::string AuditHelp() {
   std::string s = AuditUsage(0);
   s += "  Reads a Xojo or Real Studio project saved in the text or XML format (File > Save As > Xojo Project) and\n"
-       "  lists, by item, each use of the plugin's classes compiled for Windows x86-64, Linux x86-64 or Linux arm64:\n"
-       "  file, line and column, the line, what the use does there (from the plugin's own records and answers) and a\n"
-       "  suggestion.\n"
-       "  Uses inside #If TargetMacOS (or any condition false on the three targets) are counted as guarded;\n"
+       "  lists, by item, each use of the plugin's classes compiled for its targets\n"
+       "  (" +
+       TargetList("or") +
+       "): file, line and column,\n"
+       "  the line, what the use does there (from the plugin's own records and answers) and a suggestion.\n"
+       "  Uses inside #If TargetMacOS (or any condition false on each target) are counted as guarded;\n"
        "  conditions it cannot decide (DebugBuild, project constants, XojoVersion unless --xojo-version gives the\n"
        "  IDE's version, e.g. 2023.03) as undecided. TargetDesktop, TargetWeb and TargetConsole follow the project's\n"
        "  Type; an iOS or Android project is never built for these targets. Nothing outside the root is read: by\n"
@@ -248,6 +255,7 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
     Project project;
     ReadNotes notes;
     Scanned scanned;
+    std::vector<ItemCode> written;  // kept items once written, for KeepUntilExit
   };
   auto read = std::make_unique<Read>();
   const auto& classes = answers.Classes();
@@ -325,8 +333,14 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
   const std::unique_ptr<Report> report = StartReport(options.format, head, out);
   Summary summary;
   // The items a window at a time: searched on the pool's threads, then written in order and freed.
+  // Under KeepUntilExit the items kept since the scan stay as they are: unmapping a file while the
+  // other threads run costs each of them a flush of its address cache, and holding them needs no
+  // more memory than the scan held.
   const size_t window = std::max<size_t>(1, pool.Threads() * 4);
+  const bool keepWritten = memory == AuditMemory::KeepUntilExit;
+  if (keepWritten) read->written.reserve(scanned.items.size());
   std::vector<ItemCode> code(window);
+  std::vector<char> fromScan(window, 0);
   std::vector<std::vector<Use>> uses(window);
   std::vector<std::optional<InputError>> errors(window);
   for (size_t first = 0; first < scanned.items.size(); first += window) {
@@ -334,6 +348,7 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
     pool.ForEach(count, [&](size_t, size_t k) {
       const size_t i = scanned.items[first + k];
       try {
+        fromScan[k] = scanned.code[i].has_value();
         if (scanned.code[i]) {
           code[k] = std::move(*scanned.code[i]);
           scanned.code[i].reset();
@@ -359,7 +374,10 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
       for (const Use& u : uses[k]) summary.Add(u);
       report->Item(code[k], uses[k]);
       uses[k] = {};
-      code[k] = {};
+      if (keepWritten && fromScan[k])
+        read->written.push_back(std::move(code[k]));
+      else
+        code[k] = {};
     }
   }
   report->End(summary);

@@ -1,6 +1,7 @@
 #include "host/audit/baseline.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <nlohmann/json.hpp>
 
@@ -28,11 +29,10 @@ void Mix(uint64_t& h, std::string_view s) {
   h *= 0x100000001b3ULL;
 }
 
-std::string Hex(uint64_t h) {
+// The sixteen hex digits of `h` at `out`.
+void Hex(uint64_t h, char* out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string s(16, '0');
-  for (int i = 15; i >= 0; --i, h >>= 4) s[static_cast<size_t>(i)] = kHex[h & 15];
-  return s;
+  for (int i = 15; i >= 0; --i, h >>= 4) out[i] = kHex[h & 15];
 }
 
 void Collect(const nlohmann::json& doc, std::vector<std::string>& out, bool& report) {
@@ -71,23 +71,29 @@ void SetFingerprints(const ItemCode& item, std::vector<Use>& uses) {
   // The hashes of the line being read, by rule: a long line with many uses is hashed once a rule.
   uint32_t line = 0;
   std::vector<std::pair<RuleId, uint64_t>> ofLine;
+  uint64_t ofItem = 0xcbf29ce484222325ULL;  // the hash of the item's part, the same for all its uses
+  Mix(ofItem, item.item->named);
   for (Use& u : uses) {
     if (u.line != line) {
       line = u.line;
       ofLine.clear();
     }
     const auto known = std::find_if(ofLine.begin(), ofLine.end(), [&](const auto& e) { return e.first == u.rule; });
-    uint64_t h = 0xcbf29ce484222325ULL;
+    uint64_t h = ofItem;
     if (known != ofLine.end()) {
       h = known->second;
     } else {
-      Mix(h, item.item->named);
       Mix(h, RuleOf(u.rule).id);
       Mix(h, TrimmedLine(item, u.line));
       ofLine.emplace_back(u.rule, h);
     }
     const uint32_t place = ++seen[h];
-    u.fingerprint = Hex(h) + ":" + std::to_string(place);
+    // HASH:PLACE, put together before the one string is made.
+    char text[16 + 1 + 10];
+    Hex(h, text);
+    text[16] = ':';
+    const auto digits = std::to_chars(text + 17, text + sizeof text, place);
+    u.fingerprint.assign(text, digits.ptr);
   }
 }
 

@@ -38,12 +38,29 @@ Targets Or(Targets a, Targets b) {
   return Lanes(a, b, [](Tri x, Tri y) { return Or(x, y); });
 }
 
+namespace {
+
+// The system a target is built for: its name's first word ("Windows", "Linux").
+std::string_view System(size_t i) { return kTargetNames[i].substr(0, kTargetNames[i].find(' ')); }
+
+}  // namespace
+
 std::string TargetNames(const Targets& t, Tri v) {
-  const bool w = t.on[0] == v, x = t.on[1] == v, a = t.on[2] == v;
-  if (w && x && a) return "Windows and Linux";
-  std::string linux = x && a ? "Linux" : x ? std::string(kTargetNames[1]) : a ? std::string(kTargetNames[2]) : "";
-  if (!w) return linux;
-  return linux.empty() ? "Windows" : "Windows and " + linux;
+  std::vector<std::string_view> parts;
+  for (size_t i = 0; i < kTargetCount;) {
+    size_t end = i, hits = 0;  // the system's targets are [i, end)
+    for (; end < kTargetCount && System(end) == System(i); ++end) hits += t.on[end] == v ? 1 : 0;
+    if (hits == end - i) {
+      parts.push_back(System(i));
+    } else {
+      for (size_t k = i; k < end; ++k)
+        if (t.on[k] == v) parts.push_back(kTargetNames[k]);
+    }
+    i = end;
+  }
+  std::string s;
+  for (size_t i = 0; i < parts.size(); ++i) s.append(i == 0 ? "" : " and ").append(parts[i]);
+  return s;
 }
 
 ProjectType ProjectTypeFrom(std::string_view v) {
@@ -75,35 +92,38 @@ struct Value {
 };
 
 Value Bool(Targets t) { return {Value::Kind::Bool, t, 0}; }
-Value Uniform(Tri t) { return Bool({{t, t, t}}); }
+Value Uniform(Tri t) { return Bool({{t, t, t, t}}); }
 
 struct Word {
   std::string_view name;
   Targets value;
 };
-// The target constants whose value the target alone decides (Windows x86-64, Linux x86-64, Linux arm64).
+// The target constants whose value the target alone decides, in the order of kTargetNames.
 constexpr Word kTargetWords[] = {
-    {"TargetWindows", {{T, F, F}}},
-    {"TargetWin32", {{T, F, F}}},
-    {"TargetLinux", {{F, T, T}}},
-    {"TargetMacOS", {{F, F, F}}},
-    {"TargetMachO", {{F, F, F}}},
-    {"TargetCocoa", {{F, F, F}}},
-    {"TargetCarbon", {{F, F, F}}},
-    {"TargetMacOSClassic", {{F, F, F}}},
-    {"TargetPPC", {{F, F, F}}},
-    {"TargetIOS", {{F, F, F}}},
-    {"TargetAndroid", {{F, F, F}}},
-    {"TargetMobile", {{F, F, F}}},
-    {"TargetX86", {{T, T, F}}},
-    {"TargetARM", {{F, F, T}}},
-    {"Target64Bit", {{T, T, T}}},
-    {"Target32Bit", {{F, F, F}}},
-    {"TargetLittleEndian", {{T, T, T}}},
-    {"TargetBigEndian", {{F, F, F}}},
-    {"True", {{T, T, T}}},
-    {"False", {{F, F, F}}},
+    {"TargetWindows", {{T, T, F, F}}},
+    {"TargetWin32", {{T, T, F, F}}},
+    {"TargetLinux", {{F, F, T, T}}},
+    {"TargetMacOS", {{F, F, F, F}}},
+    {"TargetMachO", {{F, F, F, F}}},
+    {"TargetCocoa", {{F, F, F, F}}},
+    {"TargetCarbon", {{F, F, F, F}}},
+    {"TargetMacOSClassic", {{F, F, F, F}}},
+    {"TargetPPC", {{F, F, F, F}}},
+    {"TargetIOS", {{F, F, F, F}}},
+    {"TargetAndroid", {{F, F, F, F}}},
+    {"TargetMobile", {{F, F, F, F}}},
+    {"TargetX86", {{T, F, T, F}}},
+    {"TargetARM", {{F, T, F, T}}},
+    {"Target64Bit", {{T, T, T, T}}},
+    {"Target32Bit", {{F, F, F, F}}},
+    {"TargetLittleEndian", {{T, T, T, T}}},
+    {"TargetBigEndian", {{F, F, F, F}}},
+    {"True", {{T, T, T, T}}},
+    {"False", {{F, F, F, F}}},
 };
+static_assert(kTargetNames[0] == "Windows x86-64" && kTargetNames[1] == "Windows arm64" &&
+                  kTargetNames[2] == "Linux x86-64" && kTargetNames[3] == "Linux arm64",
+              "kTargetWords follows kTargetNames");
 
 // The words the project type decides.
 Targets ProjectWord(std::string_view name, ProjectType type, bool* known) {
@@ -119,7 +139,9 @@ Targets ProjectWord(std::string_view name, ProjectType type, bool* known) {
   // A web app is a Xojo Cloud build only when deployed there, on Linux x86-64.
   if (EqualsNoCase(name, "TargetXojoCloud")) {
     const Tri linux = type == ProjectType::Web ? U : (type == ProjectType::Unknown ? U : F);
-    return {{F, linux, F}};
+    Targets t = kNowhere;
+    t.on[static_cast<size_t>(Target::LinuxX64)] = linux;
+    return t;
   }
   *known = false;
   return kUndecided;

@@ -18,31 +18,57 @@ Tri Not(Tri a);
 Tri And(Tri a, Tri b);
 Tri Or(Tri a, Tri b);
 
-// The targets the plugin is built for, in report order.
-enum class Target : uint8_t { WindowsX64, LinuxX64, LinuxArm64 };
-inline constexpr size_t kTargetCount = 3;
-inline constexpr std::array<std::string_view, kTargetCount> kTargetNames = {"Windows x86-64", "Linux x86-64",
-                                                                            "Linux arm64"};
+// The targets the plugin is built for, in report order: each system's targets together, Intel
+// first. A target's name is its key in a report's "targets" (an interface: names are only added).
+enum class Target : uint8_t { WindowsX64, WindowsArm64, LinuxX64, LinuxArm64 };
+inline constexpr size_t kTargetCount = 4;
+inline constexpr std::array<std::string_view, kTargetCount> kTargetNames = {"Windows x86-64", "Windows arm64",
+                                                                            "Linux x86-64", "Linux arm64"};
 
 // Whether code is compiled in a build for each target.
 struct Targets {
-  std::array<Tri, kTargetCount> on{Tri::True, Tri::True, Tri::True};
+  std::array<Tri, kTargetCount> on{Tri::True, Tri::True, Tri::True, Tri::True};
   Tri operator[](Target t) const { return on[static_cast<size_t>(t)]; }
-  bool All(Tri v) const { return on[0] == v && on[1] == v && on[2] == v; }
-  bool Any(Tri v) const { return on[0] == v || on[1] == v || on[2] == v; }
+  bool All(Tri v) const {
+    for (Tri t : on)
+      if (t != v) return false;
+    return true;
+  }
+  bool Any(Tri v) const {
+    for (Tri t : on)
+      if (t == v) return true;
+    return false;
+  }
   bool operator==(const Targets&) const = default;
 };
-inline constexpr Targets kEverywhere{{Tri::True, Tri::True, Tri::True}};
-inline constexpr Targets kNowhere{{Tri::False, Tri::False, Tri::False}};
-inline constexpr Targets kUndecided{{Tri::Unknown, Tri::Unknown, Tri::Unknown}};
+inline constexpr Targets kEverywhere{{Tri::True, Tri::True, Tri::True, Tri::True}};
+inline constexpr Targets kNowhere{{Tri::False, Tri::False, Tri::False, Tri::False}};
+inline constexpr Targets kUndecided{{Tri::Unknown, Tri::Unknown, Tri::Unknown, Tri::Unknown}};
 
 Targets Not(Targets a);
 Targets And(Targets a, Targets b);
 Targets Or(Targets a, Targets b);
 
-// The targets where `t` is `v`, for people: "Windows and Linux" for all three, "Linux" for both
-// Linux targets, else their names ("Windows and Linux arm64"); empty for none.
+// The targets where `t` is `v`, for people, each system by its name where it is all of that
+// system's targets: "Windows and Linux" for all, "Windows arm64 and Linux", "Linux x86-64";
+// empty for none.
 std::string TargetNames(const Targets& t, Tri v);
+
+// Every target's name, the last two joined by `last` ("or": "Windows x86-64, ... or Linux arm64").
+inline std::string TargetList(std::string_view last) {
+  std::string s(kTargetNames[0]);
+  for (size_t i = 1; i < kTargetCount; ++i) {
+    if (i + 1 < kTargetCount) {
+      s += ", ";
+    } else {
+      s += ' ';
+      s += last;
+      s += ' ';
+    }
+    s += kTargetNames[i];
+  }
+  return s;
+}
 
 // The kind of project, from its "Type=" line: it decides TargetDesktop, TargetWeb, TargetConsole
 // and TargetHasGUI. Mobile projects (iOS, Android) are never built for the plugin's targets.

@@ -38,7 +38,8 @@ ConfigFile Parse(const std::string& file_path, const std::string& path) {
   ConfigFile c;
   c.path = path;
   for (const auto& item : j.items()) {
-    const std::string& key = item.key();  // named: clang before 16 captures no structured binding
+    // Named, not bound: a lambda may not capture a structured binding before C++20 in clang 14.
+    const std::string& key = item.key();
     const nlohmann::json& value = item.value();
     const auto text_of = [&](std::optional<std::string>& out, bool list) {
       if (value.is_string()) {

@@ -30,11 +30,13 @@ InputError TooLarge(const std::string& path, uint64_t limit) {
                     (limit >= kMaxTextSize ? std::string("4 GiB") : std::to_string(limit >> 20) + " MiB")};
 }
 
+#ifndef _WIN32
 // Files are mapped while fewer than this many are, then read into memory: a mapping for each of a
 // project's items would run into the system's count of mappings (vm.max_map_count, 65,530 by
 // default), which the rest of the process shares.
 constexpr int kMostMapped = 20000;
 std::atomic<int> mapped{0};
+#endif
 
 }  // namespace
 

@@ -36,9 +36,11 @@ class FileText {
   FileText() = default;
   std::string_view view_;
   std::string owned_;
+#ifndef _WIN32                      // Windows reads every file into owned_
   std::unique_ptr<char[]> buffer_;  // a file read into memory
   void* mapped_ = nullptr;
   size_t mappedSize_ = 0;
+#endif
 };
 
 }  // namespace qvzhost::audit

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "host/audit/condition.h"
 #include "host/audit/emitters.h"
 #include "host/audit/report_formats.h"
 
@@ -63,8 +64,8 @@ std::unique_ptr<Report> StartReport(AuditFormat format, const ReportHead& head, 
 }
 
 void WriteNeverBuilt(const Project& project, AuditFormat format, std::ostream& out) {
-  const std::string why = "a project of Type=" + project.typeValue +
-                          " is never built for Windows x86-64, Linux x86-64 or Linux arm64: nothing to report";
+  const std::string why =
+      "a project of Type=" + project.typeValue + " is never built for " + TargetList("or") + ": nothing to report";
   FormatOf(format).neverBuilt(project, why, out);
 }
 

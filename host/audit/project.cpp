@@ -117,17 +117,12 @@ std::optional<fs::path> GitTop(fs::path dir) {
   }
 }
 
-// The real path of `p`, absolute: each symbolic link on the way replaced by where it points, a
-// link whose target is missing too (it leads there, whether the target exists or not), and ".."
-// taken after them. Empty for links that loop: where they lead cannot be told.
-fs::path RealPath(const fs::path& p) {
+// The real path of `at` (absolute, a real path already) followed by `relative`: only the parts
+// of `relative` are looked at.
+fs::path RealPathBelow(fs::path at, const fs::path& relative) {
   std::error_code failed;
-  const fs::path start = fs::absolute(p, failed);
-  if (failed) return p.lexically_normal();
   std::vector<fs::path> parts;  // still to walk, the next last
-  const fs::path relative = start.relative_path();
   for (auto it = relative.end(); it != relative.begin();) parts.push_back(*--it);
-  fs::path at = start.root_path();
   for (int links = 0; !parts.empty();) {
     const fs::path part = std::move(parts.back());
     parts.pop_back();
@@ -152,6 +147,16 @@ fs::path RealPath(const fs::path& p) {
     for (auto it = rest.end(); it != rest.begin();) parts.push_back(*--it);
   }
   return at;
+}
+
+// The real path of `p`, absolute: each symbolic link on the way replaced by where it points, a
+// link whose target is missing too (it leads there, whether the target exists or not), and ".."
+// taken after them. Empty for links that loop: where they lead cannot be told.
+fs::path RealPath(const fs::path& p) {
+  std::error_code failed;
+  const fs::path start = fs::absolute(p, failed);
+  if (failed) return p.lexically_normal();
+  return RealPathBelow(start.root_path(), start.relative_path());
 }
 
 // The content tells the format: key=value lines, "#tag" lines, the binary and XML formats.
@@ -187,6 +192,7 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
   Project project;
   project.path = path;
   const fs::path dir = RealPath(PathOf(Directory(path).empty() ? "." : Directory(path)));
+  project.folder = TextOf(dir);
   if (root) {
     std::error_code failed;
     if (!fs::is_directory(PathOf(*root), failed)) throw InputError{"--root " + *root + " is not a folder"};
@@ -271,22 +277,28 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& dir, const fs::path& re
 }  // namespace
 
 void FindItemFile(const Project& project, ProjectItem& item) {
-  const std::string where =
-      project.path + " line " + std::to_string(item.line) + ": item " + item.name + " names " + item.relative;
+  // The messages are made only for a fault: an audit looks for every item.
+  const auto where = [&] {
+    return project.path + " line " + std::to_string(item.line) + ": item " + item.name + " names " + item.relative;
+  };
   const fs::path root = PathOf(project.root);
   const fs::path given = PathOf(Directory(project.path));  // as the user named the project, for messages
-  const fs::path dir = RealPath(given.empty() ? fs::path(".") : given);
-  const std::string outside = where + ", which lies outside the root " + project.rootShown +
-                              " (nothing outside it is read; --root DIR widens it)";
+  // The project's folder, resolved once by ReadProject; an item's own path is resolved below it.
+  const fs::path dir =
+      project.folder.empty() ? RealPath(given.empty() ? fs::path(".") : given) : PathOf(project.folder);
+  const auto outside = [&] {
+    return where() + ", which lies outside the root " + project.rootShown +
+           " (nothing outside it is read; --root DIR widens it)";
+  };
   std::vector<std::string> spellings{item.relative};
   const std::string decoded = PercentDecoded(item.relative);
   if (decoded != item.relative) spellings.push_back(decoded);
   // Where a path leads is checked before anything of it is looked at, and again on the real path.
   for (const std::string& spelling : spellings) {
-    if (spelling.find('\0') != std::string::npos) throw InputError{where + ", a path with a NUL byte"};
+    if (spelling.find('\0') != std::string::npos) throw InputError{where() + ", a path with a NUL byte"};
     const fs::path named = PathOf(spelling);
     if (named.is_absolute() || named.has_root_name() || !Below((dir / named).lexically_normal(), root)) {
-      if (item.text) throw InputError{outside};
+      if (item.text) throw InputError{outside()};
       item.outside = true;  // never read, and not looked for
       return;
     }
@@ -300,9 +312,9 @@ void FindItemFile(const Project& project, ProjectItem& item) {
       item.caseDiffers = true;
     }
     if (!rel) continue;
-    const fs::path real = RealPath(dir / *rel);
+    const fs::path real = dir.is_absolute() ? RealPathBelow(dir, *rel) : RealPath(dir / *rel);
     if (!Below(real, root)) {
-      if (item.text) throw InputError{outside};
+      if (item.text) throw InputError{outside()};
       item.outside = true;
       return;
     }
@@ -312,7 +324,7 @@ void FindItemFile(const Project& project, ProjectItem& item) {
     item.found = true;
     return;
   }
-  if (item.code) throw InputError{where + ", which is missing"};
+  if (item.code) throw InputError{where() + ", which is missing"};
 }
 
 std::string PathFromHere(const Project& project, const ProjectItem& item) {

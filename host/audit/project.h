@@ -31,6 +31,7 @@ struct ProjectItem {
 
 struct Project {
   std::string path;
+  std::string folder;     // of the project file: absolute, symbolic links resolved (empty: not yet)
   std::string root;       // absolute, symbolic links resolved, without a final '/'
   std::string rootShown;  // as --root gave it, else `root`
   std::string fromRoot;   // the project file's path below the root, '/' between folders

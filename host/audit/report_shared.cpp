@@ -136,6 +136,13 @@ void AppendShown(std::string& out, std::string_view s) {
     for (int d = digits - 1; d >= 0; --d) out += kHex[(v >> (4 * d)) & 15];
   };
   for (size_t i = 0; i < s.size();) {
+    size_t plain = i;  // printable ASCII and tabs, most of any line: appended at once
+    while (plain < s.size() && ((s[plain] >= 0x20 && s[plain] < 0x7F) || s[plain] == '\t')) ++plain;
+    if (plain > i) {
+      out.append(s.data() + i, plain - i);
+      i = plain;
+      continue;
+    }
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) {
       if ((c < 0x20 && c != '\t') || c == 0x7F)

@@ -87,7 +87,8 @@ inline constexpr std::array<Rule, 16> kRules{{
      "The plugin never raises this event on Windows and Linux: what the handler does never happens there."},
     {RuleId::OverloadsFixed, "QVZ205", "overloads-fixed-answers", Severity::Warning,
      "The arguments do not tell which overload runs; each gives a fixed answer or does nothing.",
-     "the answer is fixed on Windows and Linux: guard the code with #If TargetMacOS",
+     "whichever overload runs, it gives a fixed answer or does nothing on Windows and Linux: guard the code with #If "
+     "TargetMacOS",
      "More than one overload fits the arguments as the audit reads them; on Windows and Linux each gives a fixed "
      "answer or does nothing."},
     {RuleId::InertObject, "QVZ301", "inert-object", Severity::Note,

@@ -1,6 +1,7 @@
 #include "host/audit/scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <span>
 
@@ -120,12 +121,12 @@ class Scanner {
     const char* const base = code_.text.data();
     const size_t end = starts[count];
     uint32_t next = count + 1;
+    uint32_t line = number;  // of the last "#" found: the next is on it or after it, mostly a few lines on
     for (size_t at = starts[number - 1]; at < end;) {
       const void* found = std::memchr(base + at, '#', end - at);
       if (found == nullptr) break;
       const auto hash = static_cast<uint32_t>(static_cast<const char*>(found) - base);
-      const uint32_t line = static_cast<uint32_t>(
-          std::upper_bound(starts.begin() + number, starts.begin() + count, hash) - starts.begin());
+      while (line < count && starts[line] <= hash) ++line;
       const std::string_view text = code_.Line(line);
       if (FirstNonBlank(text) == hash - starts[line - 1]) {
         next = line;
@@ -191,8 +192,8 @@ class Scanner {
     static constexpr std::string_view kWord = "CompatibilityFlags";
     size_t at = 0;
     for (;; ++at) {
-      at = rest.find_first_of("cC", at);
-      if (at == std::string_view::npos) return false;
+      while (at < rest.size() && (rest[at] | 0x20) != 'c') ++at;  // the first "c" or "C"
+      if (at == rest.size()) return false;
       if (rest.size() - at >= kWord.size() && EqualsNoCase(rest.substr(at, kWord.size()), kWord) &&
           (at == 0 || !InXojoName(static_cast<unsigned char>(rest[at - 1]))))
         break;
@@ -253,6 +254,7 @@ class Scanner {
       b.kind = kind->block;
       b.line = line;
       if (b.kind == Block::Kind::Event) b.control = control_;
+      if (b.Code()) b.states.reserve(4);  // the body's first state and an #If, #Else, #EndIf: grown once
       code_.blocks.push_back(std::move(b));
       block = static_cast<int>(code_.blocks.size() - 1);
     }

@@ -32,26 +32,41 @@ size_t Matching(std::span<const XojoToken> t, size_t open) {
   return t.size();
 }
 
-std::vector<std::span<const XojoToken>> SplitCommas(std::span<const XojoToken> t, size_t from, size_t to) {
-  std::vector<std::span<const XojoToken>> parts;
+namespace {
+
+// Calls `part(start, end)` for each part of tokens [from, to) between commas outside brackets.
+template <typename Part>
+void ForEachCommaPart(std::span<const XojoToken> t, size_t from, size_t to, const Part& part) {
   int depth = 0;
   size_t start = from;
   for (size_t i = from; i < to; ++i) {
     if (IsOp(t[i], "(")) ++depth;
     if (IsOp(t[i], ")")) --depth;
     if (depth == 0 && IsOp(t[i], ",")) {
-      parts.push_back(t.subspan(start, i - start));
+      part(start, i);
       start = i + 1;
     }
   }
-  if (to > start) parts.push_back(t.subspan(start, to - start));
+  if (to > start) part(start, to);
+}
+
+}  // namespace
+
+std::vector<std::span<const XojoToken>> SplitCommas(std::span<const XojoToken> t, size_t from, size_t to) {
+  size_t count = 0;  // counted first: the parts are allocated once
+  ForEachCommaPart(t, from, to, [&](size_t, size_t) { ++count; });
+  std::vector<std::span<const XojoToken>> parts;
+  parts.reserve(count);
+  ForEachCommaPart(t, from, to, [&](size_t start, size_t end) { parts.push_back(t.subspan(start, end - start)); });
   return parts;
 }
 
 size_t ArgumentCount(std::span<const XojoToken> t, size_t open) {
   const size_t close = Matching(t, open);
   if (close == open + 2) return 0;  // "()"
-  return SplitCommas(t, open + 1, close > open + 1 ? close - 1 : close).size();
+  size_t count = 0;
+  ForEachCommaPart(t, open + 1, close > open + 1 ? close - 1 : close, [&](size_t, size_t) { ++count; });
+  return count;
 }
 
 size_t SkipAttributes(std::span<const XojoToken> t, size_t i) {

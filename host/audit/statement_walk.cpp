@@ -38,12 +38,31 @@ void OneLineIf(const ItemCode& item, const Block& b, uint32_t line, StatementRea
   reader.Read(s, std::span<const XojoToken>(tokens).subspan(then + 1));
 }
 
+// Where a search hit at `at` of `line` lies in a string or a comment, as the tokenizer reads the
+// line: the place in the line past the string (a closing quote's end, else the line's end), or
+// the line's size for a comment; kNone when it lies in code ("Rem" is left to the tokenizer).
+size_t PastQuoted(std::string_view line, size_t at) {
+  bool quoted = false;
+  for (size_t k = 0; k < at; ++k) {
+    const char c = line[k];
+    if (c == '"') {
+      quoted = !quoted;  // "" inside a string closes and opens it again
+    } else if (!quoted && (c == '\'' || (c == '/' && k + 1 < line.size() && line[k + 1] == '/'))) {
+      return line.size();
+    }
+  }
+  if (!quoted) return kNone;
+  const size_t close = line.find('"', at);
+  return close == std::string_view::npos ? line.size() : close + 1;
+}
+
 // The body lines of a block, continuation lines joined, each under its #If state.
 //
 // Lines that cannot hold a use are passed over in bulk: from the next statement on, the first
 // place where one may (NextDot, NextAsOrNew) is searched in the text, and only the statement
 // around it is read. Statements before it hold none, with the names known now; only a statement
-// read adds names.
+// read adds names. A hit inside a string or a comment is passed over without tokenizing: the
+// search goes on after it, from the same statement.
 void WalkBody(const ItemCode& item, const Block& b, StatementReader& reader, std::vector<XojoToken>& scratch) {
   if (b.bodyFirst == 0) return;
   const std::string_view text = item.text;
@@ -54,8 +73,9 @@ void WalkBody(const ItemCode& item, const Block& b, StatementReader& reader, std
   size_t dot = 0, asNew = 0;  // the next hits found, valid from where they were searched
   size_t dotFrom = kNone, asNewFrom = kNone;
   uint64_t dotNames = 0;  // names known when `dot` was searched
+  size_t resume = 0;      // past the last hit passed over
   for (uint32_t line = b.bodyFirst; line <= b.bodyLast;) {
-    const size_t from = item.lineStarts[line - 1];
+    const size_t from = std::max<size_t>(item.lineStarts[line - 1], resume);
     if (dotFrom == kNone || dotFrom > from || (dot != kNone && dot < from) || dotNames != reader.NamesKnown()) {
       dot = reader.NextDot(from, end);
       dotFrom = from;
@@ -73,6 +93,11 @@ void WalkBody(const ItemCode& item, const Block& b, StatementReader& reader, std
     const auto upper = std::upper_bound(item.lineStarts.begin() + line, item.lineStarts.begin() + b.bodyLast,
                                         static_cast<uint32_t>(hit));
     const uint32_t hitLine = static_cast<uint32_t>(upper - item.lineStarts.begin());
+    const std::string_view hitText = item.Line(hitLine);
+    if (const size_t past = PastQuoted(hitText, hit - item.lineStarts[hitLine - 1]); past != kNone) {
+      resume = past < hitText.size() ? item.lineStarts[hitLine - 1] + past : item.lineStarts[hitLine];
+      continue;
+    }
     uint32_t first = hitLine;
     while (first > line && Continues(item.Line(first - 1), first - 1, scratch)) --first;
     while (first < hitLine && DirectiveOrBlank(item.Line(first))) ++first;

@@ -1,10 +1,32 @@
 #include "host/audit/tag_stack.h"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 namespace qvzhost::audit {
 
+namespace {
+
+constexpr size_t kLongestKind = [] {
+  size_t n = 0;
+  for (const TagKind& k : kTagKinds) n = std::max(n, k.name.size());
+  return n;
+}();
+
+}  // namespace
+
 const TagKind* KindOf(std::string_view name) {
-  for (const TagKind& k : kTagKinds)
-    if (k.name.size() == name.size() && EqualsNoCase(name, k.name)) return &k;
+  // The kinds by length, in the table's order, made once: a tag line of every method is compared
+  // with the few of its length.
+  static const std::array<std::vector<const TagKind*>, kLongestKind + 1> byLength = [] {
+    std::array<std::vector<const TagKind*>, kLongestKind + 1> t;
+    for (const TagKind& k : kTagKinds) t[k.name.size()].push_back(&k);
+    return t;
+  }();
+  if (name.size() > kLongestKind) return nullptr;
+  for (const TagKind* k : byLength[name.size()])
+    if (EqualsNoCase(name, k->name)) return k;
   return nullptr;
 }
 

@@ -1,4 +1,5 @@
 // The text report, for people: each reported use with its line, what it does and a suggestion.
+#include <charconv>
 #include <ostream>
 
 #include "host/audit/emitters.h"
@@ -62,10 +63,13 @@ class TextReport final : public Buffered {
     text_ += "\n";
     for (const Use& u : uses) {
       if (!u.Reported()) continue;
-      const size_t start = text_.size();
-      text_.append("  ").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
-      const size_t where = text_.size() - start - 2;
-      text_.append(where < 8 ? 8 - where : 1, ' ');
+      // "  LINE:COLUMN", padded to ten characters.
+      char where[24];
+      char* end = std::to_chars(where, where + 10, u.line).ptr;
+      *end++ = ':';
+      end = std::to_chars(end, where + sizeof where, u.column).ptr;
+      const size_t length = static_cast<size_t>(end - where);
+      text_.append("  ").append(where, length).append(length < 8 ? 8 - length : 1, ' ');
       AppendLevel(text_, ReportedLevel(u), head_.colour);
       text_.append(u.compiled == Compiled::Undecided ? " (undecided) " : " ");
       text_.append(RuleOf(u.rule).id).append(": ");
@@ -78,9 +82,9 @@ class TextReport final : public Buffered {
                  " of " + std::to_string(e.characters) + "]";
       }
       text_.append("\n          ");
-      std::string m;
-      AppendMessage(m, u);
-      AppendShown(text_, m);
+      message_.clear();
+      AppendMessage(message_, u);
+      AppendShown(text_, message_);
       text_.append("\n");
       if (!SuggestionOf(u).empty()) text_.append("          suggestion: ").append(SuggestionOf(u)).append("\n");
       FlushIfFull();
@@ -110,6 +114,7 @@ class TextReport final : public Buffered {
     return line.data() + LastNonBlank(line) + 1;
   }
   const ReportHead& head_;
+  std::string message_;  // of the use being written
 };
 
 }  // namespace

@@ -69,13 +69,14 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
   if (from + 3 < n && at(from)) return from;
   size_t k = from + 1;
   for (; k + 16 + 3 <= n; k += 16) {
-    const bytes::Block before = bytes::Load(p + k - 1);
     const bytes::Block here = bytes::Load(p + k) | 0x20;
     const bytes::Block next = bytes::Load(p + k + 1) | 0x20;
-    const auto start = ((here == 'a') & (next == 's')) | ((here == 'n') & (next == 'e'));
+    const uint32_t starts = bytes::Mask(((here == 'a') & (next == 's')) | ((here == 'n') & (next == 'e')));
+    if (starts == 0) continue;  // most blocks
+    const bytes::Block before = bytes::Load(p + k - 1);
     // Letters, digits, "_" and every byte of a multi-byte character are parts of a name.
     const auto inName = ((before | 0x20) - 'a' < 26) | (before - '0' < 10) | (before == '_') | (before >= 0x80);
-    for (uint32_t m = bytes::Mask(~inName & start); m != 0; m &= m - 1) {
+    for (uint32_t m = starts & ~bytes::Mask(inName); m != 0; m &= m - 1) {
       const size_t q = k + static_cast<size_t>(std::countr_zero(m));
       if (at(q)) return q;
     }

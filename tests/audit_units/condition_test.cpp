@@ -1,4 +1,5 @@
-// #If conditions decided for Windows x86-64, Linux x86-64 and Linux arm64, one table per concern.
+// #If conditions decided for Windows x86-64, Windows arm64, Linux x86-64 and Linux arm64, one table per
+// concern.
 #include "host/audit/condition.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@
 namespace qvzhost::audit {
 namespace {
 
-// Each target's answer, in the order Windows x86-64, Linux x86-64, Linux arm64: 'T' true,
-// 'F' false, '?' undecided.
+// Each target's answer, in the order Windows x86-64, Windows arm64, Linux x86-64, Linux arm64:
+// 'T' true, 'F' false, '?' undecided.
 std::string Lanes(const Targets& t) {
   std::string s;
   for (Tri v : t.on) s += v == Tri::True ? 'T' : v == Tri::False ? 'F' : '?';
@@ -49,41 +50,62 @@ void ExpectAll(const std::vector<Case>& cases, ProjectType type = ProjectType::U
   }
 }
 
-// What Xojo defines on each of the three targets: the Windows build is 64-bit Intel, both Linux
-// builds are 64-bit little-endian, one Intel and one ARM; none is a macOS, classic Mac, PowerPC,
-// iOS or Android build, and none is 32-bit or big-endian.
+// What Xojo defines on each of the four targets: each system has a 64-bit little-endian Intel
+// build and a 64-bit little-endian ARM one (TargetWin32 is every Windows build); none is a macOS,
+// classic Mac, PowerPC, iOS or Android build, and none is 32-bit or big-endian.
 TEST(Condition, DecidesEachTargetWordOnEachTarget) {
   ExpectAll({
-      {"TargetWindows", "TFF"},
-      {"TargetWin32", "TFF"},
-      {"TargetLinux", "FTT"},
-      {"TargetMacOS", "FFF"},
-      {"TargetMachO", "FFF"},
-      {"TargetCocoa", "FFF"},
-      {"TargetCarbon", "FFF"},
-      {"TargetMacOSClassic", "FFF"},
-      {"TargetPPC", "FFF"},
-      {"TargetIOS", "FFF"},
-      {"TargetAndroid", "FFF"},
-      {"TargetMobile", "FFF"},
-      {"TargetX86", "TTF"},
-      {"TargetARM", "FFT"},
-      {"Target64Bit", "TTT"},
-      {"Target32Bit", "FFF"},
-      {"TargetLittleEndian", "TTT"},
-      {"TargetBigEndian", "FFF"},
-      {"True", "TTT"},
-      {"False", "FFF"},
+      {"TargetWindows", "TTFF"},
+      {"TargetWin32", "TTFF"},
+      {"TargetLinux", "FFTT"},
+      {"TargetMacOS", "FFFF"},
+      {"TargetMachO", "FFFF"},
+      {"TargetCocoa", "FFFF"},
+      {"TargetCarbon", "FFFF"},
+      {"TargetMacOSClassic", "FFFF"},
+      {"TargetPPC", "FFFF"},
+      {"TargetIOS", "FFFF"},
+      {"TargetAndroid", "FFFF"},
+      {"TargetMobile", "FFFF"},
+      {"TargetX86", "TFTF"},
+      {"TargetARM", "FTFT"},
+      {"Target64Bit", "TTTT"},
+      {"Target32Bit", "FFFF"},
+      {"TargetLittleEndian", "TTTT"},
+      {"TargetBigEndian", "FFFF"},
+      {"True", "TTTT"},
+      {"False", "FFFF"},
   });
 }
 
+// Windows on ARM is a Windows build and an ARM one, not an Intel one: the conditions that tell it
+// apart from Windows x86-64 and from Linux arm64.
+TEST(Condition, TellsWindowsArm64Apart) {
+  ExpectAll({
+      {"TargetWindows And TargetX86", "TFFF"},
+      {"TargetWindows And TargetARM", "FTFF"},
+      {"TargetWin32 And Not TargetX86", "FTFF"},
+      {"TargetARM And Not TargetLinux", "FTFF"},
+      {"Not TargetX86", "FTFT"},
+      {"TargetWindows And Target64Bit And TargetLittleEndian And Not Target32Bit", "TTFF"},
+      {"TargetWindows And TargetARM And TargetBigEndian", "FFFF"},
+      {"TargetWindows Xor TargetARM", "TFFT"},
+      {"TargetARM And DebugBuild", "F?F?"},
+      {"TargetWindows And Not TargetARM Or TargetLinux And TargetARM", "TFFT"},
+  });
+  // Never a Xojo Cloud build, which runs on Linux x86-64 only.
+  EXPECT_EQ(Decide("TargetXojoCloud And TargetWindows", ProjectTypeFrom("Web")).lanes, "FFFF");
+  EXPECT_EQ(Decide("Not TargetXojoCloud", ProjectTypeFrom("Web")).lanes, "TT?T");
+  EXPECT_EQ(Decide("TargetDesktop And TargetARM", ProjectTypeFrom("Desktop")).lanes, "FTFT");
+}
+
 TEST(Condition, ReadsTheWordsInAnyLetterCase) {
-  ExpectAll({{"targetwindows", "TFF"},
-             {"TARGETLINUX", "FTT"},
-             {"targetArm", "FFT"},
-             {"tRUE", "TTT"},
-             {"not targetx86", "FFT"},
-             {"TargetLinux AND targetARM", "FFT"}});
+  ExpectAll({{"targetwindows", "TTFF"},
+             {"TARGETLINUX", "FFTT"},
+             {"targetArm", "FTFT"},
+             {"tRUE", "TTTT"},
+             {"not targetx86", "FTFT"},
+             {"TargetLinux AND targetARM", "FFFT"}});
 }
 
 // The project's Type decides the kind of application alike on every target: TargetHasGUI only
@@ -94,10 +116,10 @@ TEST(Condition, DecidesTheApplicationWordsFromTheProjectType) {
     const char* type;
     const char *desktop, *web, *console, *gui;
   } types[] = {
-      {"Desktop", "TTT", "FFF", "FFF", "TTT"}, {"desktop", "TTT", "FFF", "FFF", "TTT"},
-      {"Console", "FFF", "FFF", "TTT", "FFF"}, {"Service", "FFF", "FFF", "TTT", "FFF"},
-      {"Web", "FFF", "TTT", "FFF", "FFF"},     {"Web2", "FFF", "TTT", "FFF", "FFF"},
-      {"", "???", "???", "???", "???"},        {"Robot", "???", "???", "???", "???"},
+      {"Desktop", "TTTT", "FFFF", "FFFF", "TTTT"}, {"desktop", "TTTT", "FFFF", "FFFF", "TTTT"},
+      {"Console", "FFFF", "FFFF", "TTTT", "FFFF"}, {"Service", "FFFF", "FFFF", "TTTT", "FFFF"},
+      {"Web", "FFFF", "TTTT", "FFFF", "FFFF"},     {"Web2", "FFFF", "TTTT", "FFFF", "FFFF"},
+      {"", "????", "????", "????", "????"},        {"Robot", "????", "????", "????", "????"},
   };
   for (const auto& t : types) {
     const ProjectType type = ProjectTypeFrom(t.type);
@@ -107,19 +129,19 @@ TEST(Condition, DecidesTheApplicationWordsFromTheProjectType) {
     EXPECT_EQ(Decide("TargetHasGUI", type).lanes, t.gui) << "Type=" << t.type;
   }
   // A Xojo Cloud build is a Linux x86-64 web application deployed there: perhaps, for a web project.
-  EXPECT_EQ(Decide("TargetXojoCloud", ProjectTypeFrom("Web")).lanes, "F?F");
-  EXPECT_EQ(Decide("TargetXojoCloud", ProjectTypeFrom("Desktop")).lanes, "FFF");
-  EXPECT_EQ(Decide("TargetXojoCloud", ProjectTypeFrom("Console")).lanes, "FFF");
+  EXPECT_EQ(Decide("TargetXojoCloud", ProjectTypeFrom("Web")).lanes, "FF?F");
+  EXPECT_EQ(Decide("TargetXojoCloud", ProjectTypeFrom("Desktop")).lanes, "FFFF");
+  EXPECT_EQ(Decide("TargetXojoCloud", ProjectTypeFrom("Console")).lanes, "FFFF");
   EXPECT_EQ(ProjectTypeFrom("iOS"), ProjectType::Mobile);
   EXPECT_EQ(ProjectTypeFrom("Android"), ProjectType::Mobile);
   EXPECT_EQ(ProjectTypeFrom("Mobile"), ProjectType::Mobile);
 }
 
 TEST(Condition, CombinesTheWordsOfTheApplicationAndTheTarget) {
-  ExpectAll({{"TargetDesktop And TargetWindows", "TFF"},
-             {"TargetConsole Or TargetARM", "FFT"},
-             {"TargetHasGUI And Not TargetLinux", "TFF"},
-             {"TargetWeb Or TargetX86", "TTF"}},
+  ExpectAll({{"TargetDesktop And TargetWindows", "TTFF"},
+             {"TargetConsole Or TargetARM", "FTFT"},
+             {"TargetHasGUI And Not TargetLinux", "TTFF"},
+             {"TargetWeb Or TargetX86", "TFTF"}},
             ProjectTypeFrom("Desktop"));
 }
 
@@ -127,102 +149,102 @@ TEST(Condition, CombinesTheWordsOfTheApplicationAndTheTarget) {
 // three-valued logic, where a decided side can settle And and Or.
 TEST(Condition, AppliesEachLogicalOperatorWithThreeValues) {
   ExpectAll({
-      {"Not True", "FFF"},
-      {"Not False", "TTT"},
-      {"Not DebugBuild", "???"},
-      {"True And True", "TTT"},
-      {"True And False", "FFF"},
-      {"False And True", "FFF"},
-      {"True And DebugBuild", "???"},
-      {"DebugBuild And False", "FFF"},
-      {"False Or False", "FFF"},
-      {"False Or True", "TTT"},
-      {"False Or DebugBuild", "???"},
-      {"DebugBuild Or True", "TTT"},
-      {"True Xor True", "FFF"},
-      {"True Xor False", "TTT"},
-      {"False Xor True", "TTT"},
-      {"False Xor False", "FFF"},
-      {"DebugBuild Xor False", "???"},
-      {"True Xor DebugBuild", "???"},
+      {"Not True", "FFFF"},
+      {"Not False", "TTTT"},
+      {"Not DebugBuild", "????"},
+      {"True And True", "TTTT"},
+      {"True And False", "FFFF"},
+      {"False And True", "FFFF"},
+      {"True And DebugBuild", "????"},
+      {"DebugBuild And False", "FFFF"},
+      {"False Or False", "FFFF"},
+      {"False Or True", "TTTT"},
+      {"False Or DebugBuild", "????"},
+      {"DebugBuild Or True", "TTTT"},
+      {"True Xor True", "FFFF"},
+      {"True Xor False", "TTTT"},
+      {"False Xor True", "TTTT"},
+      {"False Xor False", "FFFF"},
+      {"DebugBuild Xor False", "????"},
+      {"True Xor DebugBuild", "????"},
   });
 }
 
 // Each operator on words that differ between the targets works target by target.
 TEST(Condition, AppliesEachOperatorTargetByTarget) {
   ExpectAll({
-      {"Not TargetWindows", "FTT"},
-      {"TargetLinux And TargetX86", "FTF"},
-      {"TargetWindows Or TargetARM", "TFT"},
-      {"TargetX86 Xor TargetLinux", "TFT"},
-      {"TargetWindows = TargetX86", "TFT"},
-      {"Target64Bit = TargetLinux", "FTT"},
-      {"TargetWindows <> TargetX86", "FTF"},
-      {"TargetLinux And DebugBuild", "F??"},
-      {"TargetLinux Or DebugBuild", "?TT"},
-      {"TargetARM = DebugBuild", "???"},
-      {"(DebugBuild Or TargetARM) = TargetLinux", "??T"},
-      {"(DebugBuild And TargetWindows) <> TargetX86", "?TF"},
-      {"TargetDesktop = TargetWindows", "???"},  // the project's type is not known
+      {"Not TargetWindows", "FFTT"},
+      {"TargetLinux And TargetX86", "FFTF"},
+      {"TargetWindows Or TargetARM", "TTFT"},
+      {"TargetX86 Xor TargetLinux", "TFFT"},
+      {"TargetWindows = TargetX86", "TFFT"},
+      {"Target64Bit = TargetLinux", "FFTT"},
+      {"TargetWindows <> TargetX86", "FTTF"},
+      {"TargetLinux And DebugBuild", "FF??"},
+      {"TargetLinux Or DebugBuild", "??TT"},
+      {"TargetARM = DebugBuild", "????"},
+      {"(DebugBuild Or TargetARM) = TargetLinux", "?F?T"},
+      {"(DebugBuild And TargetWindows) <> TargetX86", "??TF"},
+      {"TargetDesktop = TargetWindows", "????"},  // the project's type is not known
   });
 }
 
 TEST(Condition, ComparesNumbers) {
   ExpectAll({
-      {"2 = 2", "TTT"},
-      {"2 = 3", "FFF"},
-      {"2 <> 3", "TTT"},
-      {"2 <> 2", "FFF"},
-      {"2 < 3", "TTT"},
-      {"3 < 2", "FFF"},
-      {"2 < 2", "FFF"},
-      {"2 <= 2", "TTT"},
-      {"3 <= 2", "FFF"},
-      {"3 > 2", "TTT"},
-      {"2 > 2", "FFF"},
-      {"2 >= 2", "TTT"},
-      {"2 >= 3", "FFF"},
-      {"2019.03 < 2019.1", "TTT"},
-      {"1.5 = 1.50", "TTT"},
+      {"2 = 2", "TTTT"},
+      {"2 = 3", "FFFF"},
+      {"2 <> 3", "TTTT"},
+      {"2 <> 2", "FFFF"},
+      {"2 < 3", "TTTT"},
+      {"3 < 2", "FFFF"},
+      {"2 < 2", "FFFF"},
+      {"2 <= 2", "TTTT"},
+      {"3 <= 2", "FFFF"},
+      {"3 > 2", "TTTT"},
+      {"2 > 2", "FFFF"},
+      {"2 >= 2", "TTTT"},
+      {"2 >= 3", "FFFF"},
+      {"2019.03 < 2019.1", "TTTT"},
+      {"1.5 = 1.50", "TTTT"},
       // Only numbers are ordered, only numbers and booleans compared: anything else is undecided.
-      {"TargetWindows < TargetLinux", "???"},
-      {"\"a\" = \"a\"", "???"},
-      {"kLevel = 2", "???"},
-      {"2 = True", "???"},
-      {"1e = 1", "???"},
+      {"TargetWindows < TargetLinux", "????"},
+      {"\"a\" = \"a\"", "????"},
+      {"kLevel = 2", "????"},
+      {"2 = True", "????"},
+      {"1e = 1", "????"},
   });
 }
 
 // XojoVersion and RBVersion are the IDE's version: undecided unless the user gives it.
 TEST(Condition, DecidesTheVersionOnlyWhenItIsGiven) {
   const std::vector<Case> unknown = {
-      {"XojoVersion >= 2019.03", "???"}, {"RBVersion < 2012", "???"}, {"XojoVersion = 2019.03", "???"},
-      {"XojoVersion <> 2019.03", "???"}, {"DebugBuild", "???"},       {"Not DebugBuild", "???"},
+      {"XojoVersion >= 2019.03", "????"}, {"RBVersion < 2012", "????"}, {"XojoVersion = 2019.03", "????"},
+      {"XojoVersion <> 2019.03", "????"}, {"DebugBuild", "????"},       {"Not DebugBuild", "????"},
   };
   ExpectAll(unknown);
-  ExpectAll({{"XojoVersion >= 2019.03", "TTT"},
-             {"XojoVersion > 2023.03", "FFF"},
-             {"XojoVersion = 2023.03", "TTT"},
-             {"XojoVersion <> 2023.03", "FFF"},
-             {"RBVersion < 2012", "FFF"},
-             {"RBVersion >= 2012", "TTT"},
-             {"DebugBuild", "???"},
-             {"TargetARM And XojoVersion >= 2020", "FFT"}},
+  ExpectAll({{"XojoVersion >= 2019.03", "TTTT"},
+             {"XojoVersion > 2023.03", "FFFF"},
+             {"XojoVersion = 2023.03", "TTTT"},
+             {"XojoVersion <> 2023.03", "FFFF"},
+             {"RBVersion < 2012", "FFFF"},
+             {"RBVersion >= 2012", "TTTT"},
+             {"DebugBuild", "????"},
+             {"TargetARM And XojoVersion >= 2020", "FTFT"}},
             ProjectType::Unknown, 2023.03);
-  ExpectAll({{"XojoVersion >= 2019.03", "FFF"}, {"XojoVersion < 2019.03", "TTT"}}, ProjectType::Unknown, 2019.02);
+  ExpectAll({{"XojoVersion >= 2019.03", "FFFF"}, {"XojoVersion < 2019.03", "TTTT"}}, ProjectType::Unknown, 2019.02);
 }
 
 // A word false on every target settles the condition, whatever the version: the code is guarded.
 TEST(Condition, SettlesAMixOfPlatformWordsAndComparisons) {
   ExpectAll({
-      {"TargetMacOS And XojoVersion >= 2019.03", "FFF"},
-      {"TargetMacOS And XojoVersion <> 2019.03", "FFF"},
-      {"XojoVersion < 2019.03 And TargetIOS", "FFF"},
-      {"TargetMacOS And (XojoVersion >= 2019.03 Or DebugBuild)", "FFF"},
-      {"TargetLinux And XojoVersion <> 2019.03", "F??"},
-      {"TargetWindows Or XojoVersion >= 2019.03", "T??"},
-      {"Target64Bit Or XojoVersion >= 2019.03", "TTT"},
-      {"Not TargetWindows And RBVersion > 2010", "F??"},
+      {"TargetMacOS And XojoVersion >= 2019.03", "FFFF"},
+      {"TargetMacOS And XojoVersion <> 2019.03", "FFFF"},
+      {"XojoVersion < 2019.03 And TargetIOS", "FFFF"},
+      {"TargetMacOS And (XojoVersion >= 2019.03 Or DebugBuild)", "FFFF"},
+      {"TargetLinux And XojoVersion <> 2019.03", "FF??"},
+      {"TargetWindows Or XojoVersion >= 2019.03", "TT??"},
+      {"Target64Bit Or XojoVersion >= 2019.03", "TTTT"},
+      {"Not TargetWindows And RBVersion > 2010", "FF??"},
   });
 }
 
@@ -230,54 +252,54 @@ TEST(Condition, SettlesAMixOfPlatformWordsAndComparisons) {
 // bind alike, from the left.
 TEST(Condition, BindsOperatorsByPrecedence) {
   ExpectAll({
-      {"True Or False And False", "TTT"},
-      {"False And False Or True", "TTT"},
-      {"Not False And False", "FFF"},
-      {"Not True Or True", "TTT"},
-      {"True Xor True And False", "TTT"},
-      {"True Or True Xor True", "FFF"},
-      {"True Xor True Or True", "TTT"},
-      {"Not 2 = 3", "TTT"},
-      {"Not 2 < 3 Or False", "FFF"},
-      {"False = False And False", "FFF"},
+      {"True Or False And False", "TTTT"},
+      {"False And False Or True", "TTTT"},
+      {"Not False And False", "FFFF"},
+      {"Not True Or True", "TTTT"},
+      {"True Xor True And False", "TTTT"},
+      {"True Or True Xor True", "FFFF"},
+      {"True Xor True Or True", "TTTT"},
+      {"Not 2 = 3", "TTTT"},
+      {"Not 2 < 3 Or False", "FFFF"},
+      {"False = False And False", "FFFF"},
   });
 }
 
 TEST(Condition, GroupsWithBrackets) {
   ExpectAll({
-      {"(True Or False) And False", "FFF"},
-      {"True Or (False And False)", "TTT"},
-      {"Not (False And False)", "TTT"},
-      {"(True Or True) Xor True", "FFF"},
-      {"True Or (True Xor True)", "TTT"},
-      {"(TargetLinux)", "FTT"},
-      {"((((TargetARM))))", "FFT"},
-      {"Not (TargetWindows Or TargetARM)", "FTF"},
-      {"Not (Not (TargetWindows))", "TFF"},
-      {"(TargetLinux And (TargetX86 Or (TargetWindows)))", "FTF"},
-      {"TargetLinux And Not (TargetARM Or (False And TargetX86))", "FTF"},
-      {"(XojoVersion >= 2019.03) And TargetMacOS", "FFF"},
+      {"(True Or False) And False", "FFFF"},
+      {"True Or (False And False)", "TTTT"},
+      {"Not (False And False)", "TTTT"},
+      {"(True Or True) Xor True", "FFFF"},
+      {"True Or (True Xor True)", "TTTT"},
+      {"(TargetLinux)", "FFTT"},
+      {"((((TargetARM))))", "FTFT"},
+      {"Not (TargetWindows Or TargetARM)", "FFTF"},
+      {"Not (Not (TargetWindows))", "TTFF"},
+      {"(TargetLinux And (TargetX86 Or (TargetWindows)))", "FFTF"},
+      {"TargetLinux And Not (TargetARM Or (False And TargetX86))", "FFTF"},
+      {"(XojoVersion >= 2019.03) And TargetMacOS", "FFFF"},
   });
 }
 
 // What does not parse is undecided, never a guess.
 TEST(Condition, LeavesWhatDoesNotParseUndecided) {
   ExpectAll({
-      {"", "???"},
-      {"And", "???"},
-      {"Not", "???"},
-      {"True And", "???"},
-      {"Or True", "???"},
-      {"(True", "???"},
-      {"True)", "???"},
-      {"()", "???"},
-      {"True False", "???"},
-      {"TargetWindows TargetLinux", "???"},
-      {"True = ", "???"},
-      {"True + False", "???"},
-      {"(True))", "???"},
-      {"2", "???"},
-      {"\"TargetWindows\"", "???"},
+      {"", "????"},
+      {"And", "????"},
+      {"Not", "????"},
+      {"True And", "????"},
+      {"Or True", "????"},
+      {"(True", "????"},
+      {"True)", "????"},
+      {"()", "????"},
+      {"True False", "????"},
+      {"TargetWindows TargetLinux", "????"},
+      {"True = ", "????"},
+      {"True + False", "????"},
+      {"(True))", "????"},
+      {"2", "????"},
+      {"\"TargetWindows\"", "????"},
   });
 }
 
@@ -291,7 +313,8 @@ TEST(Condition, LimitsTheDepthOfBrackets) {
     size_t depth;
     const char* lanes;
     bool tooDeep;
-  } cases[] = {{1, "FFT", false}, {255, "FFT", false}, {256, "FFT", false}, {257, "???", true}, {5000, "???", true}};
+  } cases[] = {
+      {1, "FTFT", false}, {255, "FTFT", false}, {256, "FTFT", false}, {257, "????", true}, {5000, "????", true}};
   for (const auto& c : cases) {
     const Decided d = Decide(Nested(c.depth, "TargetARM"));
     EXPECT_EQ(d.lanes, c.lanes) << c.depth << " deep";
@@ -300,31 +323,47 @@ TEST(Condition, LimitsTheDepthOfBrackets) {
   // Brackets opened one after another, each closed, count one level each.
   std::string siblings;
   for (int k = 0; k < 300; ++k) siblings += k == 0 ? "(True)" : " And (True)";
-  EXPECT_EQ(Decide(siblings).lanes, "TTT");
+  EXPECT_EQ(Decide(siblings).lanes, "TTTT");
   EXPECT_FALSE(Decide(siblings).tooDeep);
   // Not before each bracket costs no depth of its own.
   std::string nots;
   for (int k = 0; k < 256; ++k) nots += "Not (";
   nots += "TargetWindows" + std::string(256, ')');
-  EXPECT_EQ(Decide(nots).lanes, "TFF");
+  EXPECT_EQ(Decide(nots).lanes, "TTFF");
 }
 
+// Each system by its name where every one of its targets is meant, else the targets by name: all
+// sixteen ways, then the undecided targets of a mixed answer.
 TEST(Condition, NamesTheTargetsForPeople) {
   const struct {
     const char* lanes;
+    Tri v;
     const char* names;
-  } cases[] = {{"TTT", "Windows and Linux"},
-               {"TFF", "Windows"},
-               {"FTT", "Linux"},
-               {"FTF", "Linux x86-64"},
-               {"FFT", "Linux arm64"},
-               {"TTF", "Windows and Linux x86-64"},
-               {"TFT", "Windows and Linux arm64"},
-               {"FFF", ""}};
+  } cases[] = {{"TTTT", Tri::True, "Windows and Linux"},
+               {"TTFF", Tri::True, "Windows"},
+               {"FFTT", Tri::True, "Linux"},
+               {"TFFF", Tri::True, "Windows x86-64"},
+               {"FTFF", Tri::True, "Windows arm64"},
+               {"FFTF", Tri::True, "Linux x86-64"},
+               {"FFFT", Tri::True, "Linux arm64"},
+               {"TFTF", Tri::True, "Windows x86-64 and Linux x86-64"},
+               {"FTFT", Tri::True, "Windows arm64 and Linux arm64"},
+               {"TFFT", Tri::True, "Windows x86-64 and Linux arm64"},
+               {"FTTF", Tri::True, "Windows arm64 and Linux x86-64"},
+               {"TTTF", Tri::True, "Windows and Linux x86-64"},
+               {"TTFT", Tri::True, "Windows and Linux arm64"},
+               {"TFTT", Tri::True, "Windows x86-64 and Linux"},
+               {"FTTT", Tri::True, "Windows arm64 and Linux"},
+               {"FFFF", Tri::True, ""},
+               {"?T??", Tri::Unknown, "Windows x86-64 and Linux"},
+               {"?T??", Tri::False, ""},
+               {"F?F?", Tri::False, "Windows x86-64 and Linux x86-64"},
+               {"F?F?", Tri::Unknown, "Windows arm64 and Linux arm64"}};
   for (const auto& c : cases) {
     Targets t;
-    for (size_t i = 0; i < kTargetCount; ++i) t.on[i] = c.lanes[i] == 'T' ? Tri::True : Tri::False;
-    EXPECT_EQ(TargetNames(t, Tri::True), c.names) << c.lanes;
+    for (size_t i = 0; i < kTargetCount; ++i)
+      t.on[i] = c.lanes[i] == 'T' ? Tri::True : c.lanes[i] == 'F' ? Tri::False : Tri::Unknown;
+    EXPECT_EQ(TargetNames(t, c.v), c.names) << c.lanes;
   }
 }
 

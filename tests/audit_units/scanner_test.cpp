@@ -307,7 +307,7 @@ TEST(ScannerBlocks, GivesEachBodyLineItsCompileState) {
   const struct {
     uint32_t line;
     const char* lanes;
-  } lines[] = {{4, "TTF"}, {6, "TFF"}, {8, "F?F"}, {10, "F?F"}, {12, "TTF"}};
+  } lines[] = {{4, "TFTF"}, {6, "TFFF"}, {8, "FF?F"}, {10, "FF?F"}, {12, "TFTF"}};
   for (const auto& l : lines) EXPECT_EQ(at(l.line), l.lanes) << "line " << l.line;
   EXPECT_EQ(code.Undecided(b.states.back().state), std::vector<std::string>{});
 }

@@ -156,16 +156,16 @@ TEST(XmlItem, MembersAreReadAsTheTextItemTheyStandFor) {
   ASSERT_EQ(code.blocks.size(), 2u);  // the note holds no code
   EXPECT_EQ(code.blocks[0].kind, Block::Kind::Method);
   EXPECT_EQ(code.blocks[1].kind, Block::Kind::Event);
-  // <Compatibility> as CompatibilityFlags: compiled for none of the three targets.
+  // <Compatibility> as CompatibilityFlags: compiled for none of the targets.
   ASSERT_FALSE(code.blocks[0].statements.empty());
-  EXPECT_EQ(Lanes(code.states[code.blocks[0].statements[0].state].targets), "FFF");
-  // #If as in text items: the event's body line is compiled for Windows only.
+  EXPECT_EQ(Lanes(code.states[code.blocks[0].statements[0].state].targets), "FFFF");
+  // #If as in text items: the event's body line is compiled for Windows (x86-64 and arm64) only.
   const Block& event = code.blocks[1];
   EXPECT_EQ(code.Line(event.bodyFirst), "y = 2");
   uint32_t state = 0;
   for (const Block::StateFrom& from : event.states)
     if (from.line <= event.bodyFirst) state = from.state;
-  EXPECT_EQ(Lanes(code.states[state].targets), "TFF");
+  EXPECT_EQ(Lanes(code.states[state].targets), "TTFF");
   EXPECT_NE(code.xml, nullptr);
 }
 
