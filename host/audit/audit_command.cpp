@@ -154,7 +154,8 @@ int WriteAudit(const AnswerBook& answers, AuditArguments& parsed, std::ostream& 
   }
   parsed.options.colour = !file && ColourTerminal();  // never in a file
   const int status = RunAudit(answers, parsed.options, file ? file->Stream() : out, err, memory);
-  if (status == kAuditBadInput || !file) return status;
+  // A refused project or configuration leaves no report file (the temporary one is removed).
+  if (status == kAuditBadInput || status == kAuditUsage || !file) return status;
   if (file->Commit(error)) return status;
   err << "plugin-host: " << error << "\n";
   return kAuditBadInput;
