@@ -8,7 +8,7 @@
 # shipped answers are what each packaged library answers (the Linux x86-64 one byte for byte, the
 # others beyond "source", which names the file asked), and its audit with --answers is the same too;
 # the readiness report holds the shipped answers and, run by Node from the copy, gives the example's
-# report in every format as plugin-host audit --answers does.
+# report in every format as plugin-host audit --answers does; its page links the Help page beside it.
 #
 #   scripts/check-release.sh
 set -euo pipefail
@@ -103,4 +103,6 @@ for format in text json sarif gcc github; do
   cmp -s release.out built.out || { diff built.out release.out | head -n 20 >&2; fail "readiness-report.mjs --format $format differs"; }
   echo "ok: node readiness-report.mjs --format $format: $(wc -l <release.out) lines, exit status $status, as plugin-host audit --answers"
 done
+grep -q "const kHelp = '../help/index.html#'" readiness-report/index.html || fail "the page does not link the Help page beside it"
+grep -q 'id="QVZ201"' help/index.html || fail "the Help page beside the page has no rule sections"
 echo "== check-release: the readiness report runs from the copy"
