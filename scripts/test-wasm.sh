@@ -89,6 +89,27 @@ done
 cmp "$work/out.native.sarif" "$work/out.wasm.sarif" && cmp "$work/out.native.stdout" "$work/out.wasm.stdout" ||
   { echo "test-wasm: --output differs" >&2; exit 1; }
 echo "test-wasm: --output writes the same report"
+
+# A report of a megabyte through a pipe read slowly: whole, as plugin-host writes it (Node makes a
+# pipe it has opened a stream on non-blocking, and a full one refused the module's writes).
+mkdir "$work/many"
+printf 'Type=Desktop\nRBProjectVersion=2023.03\nModule=Many;Many.xojo_code;&h0000000011111FFF;&h0000000000000000;false\n' \
+  >"$work/many/Many.xojo_project"
+{
+  printf '#tag Module\nProtected Module Many\n\t#tag Method, Flags = &h0\n\t\tSub Run()\n'
+  for _ in $(seq 1500); do printf '\t\t  Var c As NSURLCacheQVZ = NSURLCacheQVZ.sharedURLCache\n'; done
+  printf '\t\tEnd Sub\n\t#tag EndMethod\n\nEnd Module\n#tag EndModule\n'
+} >"$work/many/Many.xojo_code"
+status=0
+"$NATIVE" audit --answers "$ANSWERS" "$work/many/Many.xojo_project" --format sarif >"$work/many.native" || status=$?
+((status == 3)) || { echo "test-wasm: the large project exits $status" >&2; exit 1; }
+set +e
+node "$WASM" "$work/many/Many.xojo_project" --format sarif | (sleep 1; cat >"$work/many.wasm")
+status=${PIPESTATUS[0]}
+set -e
+cmp "$work/many.native" "$work/many.wasm" && ((status == 3)) ||
+  { echo "test-wasm: the report through a pipe differs (exit status $status)" >&2; exit 1; }
+echo "test-wasm: $(wc -c <"$work/many.wasm") bytes through a slow pipe, as plugin-host writes them"
 cd "$root"
 
 # The page in Chromium.

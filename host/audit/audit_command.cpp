@@ -47,9 +47,11 @@ std::vector<std::string> SplitOptionValues(const std::vector<std::string>& args)
 
 #ifdef __EMSCRIPTEN__
 // The module's own isatty answers yes for any stream: Node knows, in the page there is no terminal.
+// Not process.stdout, whose making sets a pipe non-blocking, and a full pipe then refuses the
+// module's writes.
 // clang-format off
 EM_JS(int, StandardOutputShowsColour, (), {
-  if (typeof process === "undefined" || !process.stdout || !process.stdout.isTTY) return 0;
+  if (typeof process === "undefined" || typeof require === "undefined" || !require("tty").isatty(1)) return 0;
   return !process.env.NO_COLOR && process.env.TERM !== "dumb" ? 1 : 0;
 });
 // clang-format on
