@@ -8,7 +8,8 @@
 //
 //   node readiness_page.test.mjs PAGE_DIR PLUGIN_HOST ANSWERS PROJECTS_DIR SHOTS_DIR [FIXTURE...]
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, truncateSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
@@ -20,10 +21,10 @@ if (!shots) {
 }
 const kProject = /\.(xojo_project|rbvcp|xojo_xml_project|xojo_binary_project|rbp)$/;
 // A fixture's project as tests/audit/run_audit.cmake finds it: NAME.EXT in its folder or one below.
-function projectOf(name) {
+function projectOf(name, base = projects) {
   const found = [];
-  for (const sub of ['', ...readdirSync(join(projects, name)).filter((d) => statSync(join(projects, name, d)).isDirectory())]) {
-    const dir = join(projects, name, sub);
+  for (const sub of ['', ...readdirSync(join(base, name)).filter((d) => statSync(join(base, name, d)).isDirectory())]) {
+    const dir = join(base, name, sub);
     for (const f of readdirSync(dir)) {
       if (f.startsWith(name + '.') && kProject.test(f)) found.push([name, sub, f].filter(Boolean).join('/'));
     }
@@ -35,11 +36,11 @@ const fixtures = named.length ? named : readdirSync(projects).filter((n) => stat
 const pictured = new Set(['declarations', 'undecided_levels', 'xml_project', 'encrypted_item', 'bad_xml', 'sarif_places']);
 mkdirSync(shots, { recursive: true });
 
-// What plugin-host audit --answers writes in PROJECTS_DIR for `project`, in `format`.
-function nativeRun(project, name, format) {
+// What plugin-host audit --answers writes in BASE (PROJECTS_DIR) for `project`, in `format`.
+function nativeRun(project, name, format, base = projects) {
   try {
     const out = execFileSync(resolve(pluginHost), ['audit', '--answers', resolve(answers), project, '--root', name,
-                                                   '--format', format], { cwd: projects, stdio: 'pipe' });
+                                                   '--format', format], { cwd: base, stdio: 'pipe' });
     return { out, err: '', status: 0 };
   } catch (e) {
     return { out: e.stdout, err: e.stderr.toString(), status: e.status };
@@ -53,13 +54,13 @@ let failed = 0;
 const fail = (what) => { failed++; console.error('not ok: ' + what); };
 
 // Opens the page, picks the fixture's folder and project, reads it; the page's state after.
-async function readFixture(context, name, project) {
+async function readFixture(context, name, project, base = projects) {
   const page = await context.newPage();
   const problems = [];
   page.on('pageerror', (e) => problems.push(String(e)));
   await page.goto(pageUrl);
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#folder')]);
-  await chooser.setFiles(resolve(projects, name));
+  await chooser.setFiles(resolve(base, name));
   await page.waitForFunction(() => !document.getElementById('project').disabled);
   await page.selectOption('#project', project);
   await page.click('#run');
@@ -71,11 +72,23 @@ async function readFixture(context, name, project) {
 const started = Date.now();
 try {
   const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 800 } });
-  for (const name of fixtures) {
-    const project = projectOf(name);
-    const { page, problems } = await readFixture(context, name, project);
-    const json = nativeRun(project, name, 'json');
-    const sarif = nativeRun(project, name, 'sarif');
+  // Besides the fixtures, two folders with a file of 5 GB (sparse): one the project does not name,
+  // which the page must not read, and one it names as its code item, refused as too large.
+  const large = mkdtempSync(join(tmpdir(), 'readiness-page-'));
+  process.on('exit', () => rmSync(large, { recursive: true, force: true }));
+  for (const [name, file] of [['large_unnamed', 'Movie.mov'], ['large_item', 'Checks.xojo_code']]) {
+    mkdirSync(join(large, name));
+    copyFileSync(join(projects, 'guarded', 'guarded.xojo_project'), join(large, name, `${name}.xojo_project`));
+    copyFileSync(join(projects, 'guarded', 'Checks.xojo_code'), join(large, name, 'Checks.xojo_code'));
+    writeFileSync(join(large, name, file), '');
+    truncateSync(join(large, name, file), 5 * 2 ** 30);
+  }
+  const runs = [...fixtures.map((name) => [name, projects]), ['large_unnamed', large], ['large_item', large]];
+  for (const [name, base] of runs) {
+    const project = projectOf(name, base);
+    const { page, problems } = await readFixture(context, name, project, base);
+    const json = nativeRun(project, name, 'json', base);
+    const sarif = nativeRun(project, name, 'sarif', base);
     // The module ran in the page's worker, never on its main thread.
     if (await page.evaluate(() => typeof ReadinessReport) !== 'undefined') problems.push('the module runs on the page');
     const message = await page.$eval('#message', (m) => (m.hidden ? '' : m.textContent));
