@@ -32,6 +32,7 @@
 #include "host/answers.h"
 #include "host/answers_document.h"
 #include "host/audit/audit.h"
+#include "host/audit/audit_command.h"
 #include "host/audit/rules.h"
 #include "host/audit/selection.h"
 #include "host/audit/xojo_source.h"
@@ -93,18 +94,6 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
-// Whether standard output took everything written to it; if not, the one message saying so.
-bool OutputFailed() {
-  std::cout.flush();
-  if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return false;
-  errno = 0;
-  std::fflush(stdout);  // tried once more for the reason
-  const int why = errno;
-  std::cerr << "plugin-host: cannot write standard output" << (why != 0 ? std::string(": ") + std::strerror(why) : "")
-            << "\n";
-  return true;
-}
-
 // "--name=value" as "--name" "value", for every option of a command; "--" alone and arguments that
 // are no option stay as they are.
 std::vector<std::string> SplitOptionValues(const std::vector<std::string>& args) {
@@ -121,98 +110,34 @@ std::vector<std::string> SplitOptionValues(const std::vector<std::string>& args)
   return out;
 }
 
-// Whether standard output is a terminal that shows colours: not a file or a pipe, NO_COLOR not set
-// (to anything but empty), and on Windows a console that takes escape sequences.
-bool ColourTerminal() {
-  const char* no = std::getenv("NO_COLOR");
-  if (no != nullptr && *no != '\0') return false;
-#ifdef _WIN32
-  if (!_isatty(_fileno(stdout))) return false;
-  const HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  return GetConsoleMode(console, &mode) && SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-#else
-  const char* term = std::getenv("TERM");
-  return isatty(STDOUT_FILENO) && !(term != nullptr && std::string_view(term) == "dumb");
-#endif
-}
-
 int Help(const std::vector<std::string>& args);
 
 // plugin-host audit PLUGIN PROJECT [--format NAME] [--root DIR] [--xojo-version V] [--baseline REPORT]
-//                   [--output FILE]
+//                   [--output FILE] ..., or audit --answers FILE PROJECT ...
 int Audit(const std::vector<std::string>& given) {
   namespace audit = qvzhost::audit;
   for (const std::string& a : given)
     if (a == "--help" || a == "-h") return Help({"help", "audit"});
-  // Options that take no value: "--no-config=yes" is refused, not split.
-  for (const std::string& a : given)
-    for (const char* flag : {"--sarif-suppressed", "--no-config"})
-      if (a.rfind(std::string(flag) + "=", 0) == 0) return Fail(std::string(flag) + " takes no value", 2);
-  const std::vector<std::string> args = SplitOptionValues(given);
-  audit::AuditOptions options;
-  std::vector<std::string> paths;
-  std::string output;
-  std::optional<std::string> answersPath;
-  for (size_t i = 1; i < args.size(); ++i) {
-    const bool hasValue = i + 1 < args.size();
-    if (args[i] == "--answers") {
-      if (!hasValue || args[i + 1].empty()) return Fail("--answers needs an answers file (plugin-host answers)", 2);
-      answersPath = args[++i];
-    } else if (args[i] == "--output") {
-      if (!hasValue || args[i + 1].empty()) return Fail("--output needs a FILE", 2);
-      output = args[++i];
-    } else if (args[i] == "--format") {
-      const audit::Format* format = hasValue ? audit::FindFormat(args[++i]) : nullptr;
-      if (format == nullptr) return Fail("--format takes " + audit::FormatNames(", ", " or "), 2);
-      options.format = format->format;
-      options.formatGiven = true;
-    } else if (args[i] == "--root") {
-      if (!hasValue || args[i + 1].empty()) return Fail("--root needs a folder", 2);
-      options.root = args[++i];
-    } else if (args[i] == "--baseline") {
-      if (!hasValue || args[i + 1].empty()) return Fail("--baseline needs a report file (JSON or SARIF)", 2);
-      options.baseline = args[++i];
-    } else if (args[i] == "--min-level") {
-      options.minLevel = hasValue ? audit::ParseLevel(args[++i]) : std::nullopt;
-      if (!options.minLevel) return Fail("--min-level takes note, warning or error", 2);
-    } else if (args[i] == "--select" || args[i] == "--ignore") {
-      const std::string name = args[i];
-      if (!hasValue) return Fail(name + " takes rule ids or prefixes: QVZ203,QVZ1", 2);
-      auto& list = name == "--select" ? options.select : options.ignore;
-      if (!list) list.emplace();
-      if (auto why = audit::ParseRuleList(args[++i], *list)) return Fail(name + ": " + *why, 2);
-    } else if (args[i] == "--sarif-suppressed") {
-      options.sarifSuppressed = true;
-    } else if (args[i] == "--no-config") {
-      options.noConfig = true;
-    } else if (args[i] == "--xojo-version") {
-      options.xojoVersion = hasValue ? audit::ParseXojoVersion(args[++i]) : std::nullopt;
-      if (!options.xojoVersion) return Fail("--xojo-version takes a version such as 2023.03 or 2023r3", 2);
-    } else if (args[i].rfind("--", 0) == 0) {
-      std::cerr << Usage();
-      return Fail("unknown option '" + args[i] + "'", 2);
-    } else {
-      paths.push_back(args[i]);
-    }
-  }
-  const size_t wanted = answersPath ? 1 : 2;
+  audit::AuditArguments parsed;
+  if (auto status = audit::ParseAuditArguments(given, parsed, std::cerr, Usage())) return *status;
+  const std::vector<std::string>& paths = parsed.paths;
+  const size_t wanted = parsed.answers ? 1 : 2;
   if (paths.size() > wanted) return UsageError("audit takes one PROJECT: '" + paths[wanted] + "' is a second");
   if (paths.size() < wanted)
-    return UsageError(answersPath     ? "audit --answers ANSWERS needs a PROJECT"
+    return UsageError(parsed.answers  ? "audit --answers ANSWERS needs a PROJECT"
                       : paths.empty() ? "audit needs a PLUGIN and a PROJECT"
                                       : "audit needs a PROJECT after the PLUGIN");
   // The answers: probed of the plugin, or read from a document made of it.
   qvzhost::Host host;
   std::unique_ptr<const qvzhost::PluginAnswers> answers;
-  if (answersPath) {
+  if (parsed.answers) {
     try {
-      answers = audit::ReadAnswersFile(*answersPath);
+      answers = audit::ReadAnswersFile(*parsed.answers);
     } catch (const audit::InputError& e) {
       return Fail(e.message);
     }
-    options.pluginPath = *answersPath;
-    options.answersDocument = true;
+    parsed.options.pluginPath = *parsed.answers;
+    parsed.options.answersDocument = true;
   } else {
     try {
       host.Load(paths[0]);
@@ -220,19 +145,11 @@ int Audit(const std::vector<std::string>& given) {
       return Fail(e.what());
     }
     answers = qvzhost::ProbeAnswers(host, {});
-    options.pluginPath = paths[0];
+    parsed.options.pluginPath = paths[0];
   }
   const audit::AnswerBook book(*answers);
-  options.projectPath = paths.back();
-  // A report file is written beside FILE and renamed over it only when whole.
-  std::unique_ptr<qvzhost::ReportFile> file;
-  std::string error;
-  if (!output.empty() && (file = qvzhost::ReportFile::Create(output, error)) == nullptr) return Fail(error);
-  options.colour = !file && ColourTerminal();  // never in a file
-  const int status =
-      audit::RunAudit(book, options, file ? file->Stream() : std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
-  if (status == audit::kAuditBadInput || !file) return status;
-  return file->Commit(error) ? status : Fail(error);
+  parsed.options.projectPath = paths.back();
+  return audit::WriteAudit(book, parsed, std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
 }
 
 // plugin-host answers PLUGIN [--format json|text] [--output FILE]
@@ -405,7 +322,7 @@ int CatalogueOrRun(const std::vector<std::string>& given) {
     }
   }
   if (auto error = qvzhost::RunScript(host, parsed.statements, std::cout)) {
-    if (OutputFailed()) return 1;
+    if (qvzhost::audit::StandardOutputFailed()) return 1;
     return Fail("script " + *error);
   }
   const bool clean = host.Ledger().Balanced();
@@ -489,5 +406,5 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
-  return OutputFailed() ? 1 : status;
+  return qvzhost::audit::StandardOutputFailed() ? 1 : status;
 }

@@ -1,84 +1,103 @@
-// The readiness report for Node and the browser (WebAssembly). For now the audit's reading half:
-// the project and each item read and scanned as plugin-host audit reads them, with its messages
-// and exit status for bad input, and what was read. The uses and their findings need the
-// plugin's answers as a document, which the host simulator (64-bit only) cannot give here.
+// The readiness report without a native build (Node and the browser, as WebAssembly): plugin-host
+// audit --answers with the plugin's answers built in. Its options, report and exit status are the
+// command's, through the same code (host/audit/audit_command.h).
+#include <cstddef>
+#include <cstdio>
+#include <exception>
 #include <iostream>
-#include <optional>
+#include <memory>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "host/audit/condition.h"
-#include "host/audit/declarations.h"
-#include "host/audit/item_reader.h"
-#include "host/audit/project.h"
-#include "host/audit/scanner.h"
-#include "host/audit/xml_item.h"
+#include "host/answers_document.h"
+#include "host/audit/audit.h"
+#include "host/audit/audit_command.h"
 #include "host/audit/xojo_source.h"
+
+namespace qvzreadiness {
+extern const unsigned char kBuiltInAnswers[];
+extern const std::size_t kBuiltInAnswersSize;
+}  // namespace qvzreadiness
 
 namespace {
 
-constexpr const char* kUsage = "usage: readiness-report PROJECT.xojo_project [--root DIR]\n";
+namespace audit = qvzhost::audit;
 
-int Fail(const std::string& message, int status) {
-  std::cerr << "plugin-host: " << message << "\n";
-  return status;
+std::string Usage() {
+  return "usage: readiness-report PROJECT.xojo_project [--format " + audit::FormatNames("|", "|") +
+         "] [--root DIR]\n"
+         "                        [--xojo-version V] [--baseline REPORT] [--output FILE]\n"
+         "                        [--min-level note|warning|error] [--sarif-suppressed] [--select ID,...]\n"
+         "                        [--ignore ID,...] [--no-config] [--answers FILE]\n"
+         "       readiness-report --built-in-answers   (the answers document it holds)\n";
+}
+
+std::string_view BuiltIn() {
+  return {reinterpret_cast<const char*>(qvzreadiness::kBuiltInAnswers), qvzreadiness::kBuiltInAnswersSize};
+}
+
+int Run(const std::vector<std::string>& args) {
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h") {
+      std::cout << Usage() << "\n"
+                << "plugin-host audit --answers with the QVZ URL Loading plugin's answers built in: the same\n"
+                   "report, options and exit status (0 nothing to report, 1 bad input, 2 usage, 3 findings,\n"
+                   "4 incomplete). --answers FILE reads another answers document instead.\n";
+      return 0;
+    }
+  }
+  if (args.size() == 2 && args[1] == "--built-in-answers") {
+    std::cout << BuiltIn();
+    return 0;
+  }
+  audit::AuditArguments parsed;
+  if (auto status = audit::ParseAuditArguments(args, parsed, std::cerr, Usage())) return *status;
+  if (parsed.paths.size() != 1) {
+    std::cerr << "plugin-host: "
+              << (parsed.paths.empty() ? std::string("readiness-report needs a PROJECT")
+                                       : "readiness-report takes one PROJECT: '" + parsed.paths[1] + "' is a second")
+              << "\n"
+              << Usage();
+    return audit::kAuditUsage;
+  }
+  std::unique_ptr<const qvzhost::PluginAnswers> answers;
+  try {
+    if (parsed.answers) {
+      answers = audit::ReadAnswersFile(*parsed.answers);
+      parsed.options.pluginPath = *parsed.answers;
+    } else {
+      answers = qvzhost::ReadAnswers(BuiltIn());
+      parsed.options.pluginPath = "the built-in answers";
+    }
+  } catch (const audit::InputError& e) {
+    std::cerr << "plugin-host: " << e.message << "\n";
+    return audit::kAuditBadInput;
+  } catch (const qvzhost::AnswersError& e) {
+    std::cerr << "plugin-host: the built-in answers: " << e.what() << "\n";
+    return audit::kAuditBadInput;
+  }
+  parsed.options.answersDocument = true;
+  parsed.options.projectPath = parsed.paths[0];
+  const audit::AnswerBook book(*answers);
+  return audit::WriteAudit(book, parsed, std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  namespace audit = qvzhost::audit;
-  std::optional<std::string> root;
-  std::vector<std::string> paths;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--root") {
-      if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return Fail("--root needs a folder", 2);
-      root = argv[++i];
-    } else if (a.rfind("--", 0) == 0) {
-      std::cerr << kUsage;
-      return Fail("unknown option '" + a + "'", 2);
-    } else {
-      paths.push_back(a);
-    }
-  }
-  if (paths.size() != 1) {
-    std::cerr << kUsage;
-    return 2;
-  }
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.empty()) args.emplace_back("readiness-report");
+  int status;
   try {
-    audit::Project project = audit::ReadProject(paths[0], root);
-    const audit::ConditionContext context{project.type, std::nullopt};
-    size_t read = 0, lines = 0, blocks = 0, statements = 0, unreadable = 0;
-    std::string listing;
-    for (audit::ProjectItem& item : project.items) {
-      audit::FindItemFile(project, item);
-      if (!item.found || !item.text) continue;
-      const char* why = nullptr;
-      const audit::ItemCode code = audit::ReadItem(item, context, &why);
-      if (why != nullptr) {
-        unreadable += item.code;
-        listing += "  " + item.relative + " (" + item.kind + " " + item.name + "): " + why + "\n";
-        continue;
-      }
-      audit::TakeXmlKind(item, code);
-      const audit::ItemDeclarations declared = audit::ReadDeclarations(code);
-      size_t s = 0;
-      for (const audit::Block& b : code.blocks) s += b.statements.size();
-      ++read;
-      lines += code.LineCount();
-      blocks += code.blocks.size();
-      statements += s;
-      listing += "  " + item.relative + " (" + item.kind + " " + item.name + "): " + std::to_string(code.LineCount()) +
-                 " lines, " + std::to_string(code.blocks.size()) + " blocks, " + std::to_string(s) + " statements";
-      for (const std::string& c : declared.inherits) listing += ", inherits " + c;
-      listing += "\n";
-    }
-    std::cout << "read " << paths[0] << ": items " << read << ", lines " << lines << ", blocks " << blocks
-              << ", statements " << statements << "\n"
-              << listing;
-    return unreadable > 0 ? 4 : 0;
-  } catch (const audit::InputError& e) {
-    return Fail(e.message, 1);
+    status = Run(args);
+  } catch (const std::bad_alloc&) {
+    std::fputs("plugin-host: out of memory\n", stderr);
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "plugin-host: " << e.what() << "\n";
+    return 1;
   }
+  return audit::StandardOutputFailed() ? 1 : status;
 }

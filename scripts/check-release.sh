@@ -6,7 +6,9 @@
 # its catalogue of the packaged plugin for its platform and its audit of
 # examples/audit/Readiness.xojo_project are the build tree's, output and exit status alike; the
 # shipped answers are what each packaged library answers (the Linux x86-64 one byte for byte, the
-# others beyond "source", which names the file asked), and its audit with --answers is the same too.
+# others beyond "source", which names the file asked), and its audit with --answers is the same too;
+# the readiness report holds the shipped answers and, run by Node from the copy, gives the example's
+# report in every format as plugin-host audit --answers does; its page links the Help page beside it.
 #
 #   scripts/check-release.sh
 set -euo pipefail
@@ -23,14 +25,15 @@ fail() {
 answers="QVZURLLoading-$version-answers.json"
 expected=("QVZURLLoading-$version.xojo_plugin" "QVZURLLoading-$version-guide.md" "$answers" SHA256SUMS
   "plugin-host-$version-linux-arm64" "plugin-host-$version-linux-x86-64" "plugin-host-$version-windows-x86-64.exe"
-  "plugin-host-$version-windows-arm64.exe")
-mapfile -t found < <(cd dist && ls -A | sort)
+  "plugin-host-$version-windows-arm64.exe" help/index.html readiness-report/index.html
+  readiness-report/readiness-report-worker.js readiness-report/readiness-report.mjs readiness-report/readiness-report.js)
+mapfile -t found < <(cd dist && find . -type f -printf '%P\n' | sort)
 mapfile -t want < <(printf '%s\n' "${expected[@]}" | sort)
 [[ "${found[*]}" == "${want[*]}" ]] || fail "dist/ holds '${found[*]}', not '${want[*]}'"
 
 user="$(mktemp -d)"
 trap 'rm -rf "$user"' EXIT
-cp -p dist/* "$user/"
+cp -pr dist/. "$user/"
 cd "$user"
 sha256sum --quiet -c SHA256SUMS || fail "the files do not match SHA256SUMS"
 [[ "$(wc -l <SHA256SUMS)" -eq $((${#expected[@]} - 1)) ]] || fail "SHA256SUMS does not list every other file"
@@ -83,3 +86,23 @@ for check in "${checks[@]}"; do
   done
 done
 echo "== check-release: dist/ of version $version works from a folder of its own"
+
+# The readiness report in Node, from the copy: the answers it holds are the shipped ones, and its
+# report of the example is plugin-host audit --answers's in every format, exit status alike.
+node readiness-report/readiness-report.mjs --built-in-answers >built-in.json || fail "readiness-report.mjs failed"
+cmp -s built-in.json "$answers" || fail "the readiness report does not hold $answers"
+cp -r "$(dirname "$project")" example
+for format in text json sarif gcc github; do
+  status=0 built_status=0
+  node readiness-report/readiness-report.mjs example/Readiness.xojo_project --format "$format" >release.out 2>&1 ||
+    status=$?
+  "./plugin-host-$version-linux-x86-64" audit --answers "$answers" example/Readiness.xojo_project --format "$format" \
+    >built.out 2>&1 || built_status=$?
+  [[ -s release.out && $status -eq $built_status ]] ||
+    fail "readiness-report.mjs --format $format exits $status, plugin-host $built_status"
+  cmp -s release.out built.out || { diff built.out release.out | head -n 20 >&2; fail "readiness-report.mjs --format $format differs"; }
+  echo "ok: node readiness-report.mjs --format $format: $(wc -l <release.out) lines, exit status $status, as plugin-host audit --answers"
+done
+grep -q "const kHelp = '../help/index.html#'" readiness-report/index.html || fail "the page does not link the Help page beside it"
+grep -q 'id="QVZ201"' help/index.html || fail "the Help page beside the page has no rule sections"
+echo "== check-release: the readiness report runs from the copy"

@@ -2,8 +2,12 @@
 # Makes the release in dist/: the Xojo plugin package, plugin-host for Linux x86-64, Linux arm64,
 # Windows x86-64 and Windows arm64, the plugin's answers (plugin-host answers of the packaged Linux
 # x86-64 library, which the other builds answer alike: audit --answers reads it where no plugin-host
-# runs), the user's guide and SHA256SUMS, each file name with the project's version (CMake's
-# project(VERSION)). Builds the presets windows-release, arm64, winarm64 and release first.
+# runs), the readiness report without a native build (readiness-report/: the page, and the module
+# for Node with readiness-report.mjs, the shipped answers built in; help/: the plugin's Help page,
+# which the page's rule ids link to), the user's guide and SHA256SUMS (of every file, folders
+# included), each file name at the top with the project's version (CMake's project(VERSION)).
+# Builds the presets windows-release, arm64, winarm64 and release first, and wasm (in
+# build/wasm-release) with the answers the release ships.
 #
 #   scripts/release.sh
 set -euo pipefail
@@ -47,10 +51,17 @@ trap 'rm -rf "$unpacked"' EXIT
 (cd "$unpacked" && cmake -E tar xf "$OLDPWD/build/release/QVZURLLoading.xojo_plugin")
 build/release/host/plugin-host answers "$unpacked/QVZURLLoading/Build Resources/Linux x86-64/QVZURLLoading.so" \
   --output "dist/QVZURLLoading-$version-answers.json"
+# The readiness report holds the answers the release ships, byte for byte.
+cmake --preset wasm -B build/wasm-release -DQVZ_ANSWERS_DOCUMENT="$PWD/dist/QVZURLLoading-$version-answers.json" >/dev/null
+cmake --build build/wasm-release -j"$jobs"
+mkdir dist/readiness-report dist/help
+cp build/wasm-release/readiness-report/index.html build/wasm-release/readiness-report/readiness-report-worker.js \
+  build/wasm-release/readiness/readiness-report.mjs build/wasm-release/readiness/readiness-report.js dist/readiness-report/
+cp "$unpacked/QVZURLLoading/IDE Resources/Help/index.html" dist/help/index.html
 sed "s/@VERSION@/$version/g" docs/release-guide.md >"dist/QVZURLLoading-$version-guide.md"
-chmod 0644 dist/*
+find dist -type f -exec chmod 0644 {} + && find dist -type d -exec chmod 0755 {} +
 chmod 0755 dist/plugin-host-*
-(cd dist && sha256sum -- * >SHA256SUMS)
-touch -d "@${SOURCE_DATE_EPOCH:-946684800}" dist/*
+(cd dist && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum -- >SHA256SUMS)
+find dist -exec touch -d "@${SOURCE_DATE_EPOCH:-946684800}" {} +
 echo "== release $version in dist/:"
-(cd dist && ls -l)
+(cd dist && ls -lR)

@@ -4,7 +4,8 @@
 # Wine (the debug build and the shipped release DLL), Linux arm64 under
 # qemu-user, Windows arm64 (built with Zig) under an ARM64 Wine in qemu-user
 # (scripts/winarm64-run), the Xojo plugin package made from the four and opened again, the
-# IDE Help page in headless Chromium, AddressSanitizer with
+# IDE Help page in headless Chromium, the readiness report built for WebAssembly (Node against
+# plugin-host, its page in Chromium), AddressSanitizer with
 # UndefinedBehaviorSanitizer, ThreadSanitizer, valgrind memcheck and a bounded
 # fuzzing run; then the five shipped artefacts built twice and compared byte for
 # byte, the release made and run from a copy, and the README's commands on a
@@ -13,12 +14,11 @@
 #
 #   scripts/test.sh                  # every stage
 #   QVZ_STAGES="linux windows arm64 package" scripts/test.sh
-#   QVZ_STAGES=wasm scripts/test.sh  # the WebAssembly build against the native one (not yet in
-#                                    # the default stages)
+#   QVZ_STAGES=wasm scripts/test.sh  # the WebAssembly build against the native one, and its page
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-stages="${QVZ_STAGES:-linux windows arm64 winarm64 package help sanitizers fuzz reproducible release fresh}"
+stages="${QVZ_STAGES:-linux windows arm64 winarm64 package help wasm sanitizers fuzz reproducible release fresh}"
 jobs="$(nproc)"
 
 keys=()

@@ -150,7 +150,15 @@ std::optional<std::string> ApplyConfig(const Project& project, AuditOptions& o) 
 // two processors as on a large one. A thread that waits in the kernel (for the lock on the address
 // space while another maps a file, takes a page fault or grows a heap) leaves its processor idle:
 // two threads on two processors keep about 1.1 of them busy, eight keep 1.8.
-size_t ThreadsFor(const Project& project) { return std::min<size_t>(8, project.items.size() / 8 + 1); }
+// A WebAssembly module without threads (QVZ_AUDIT_ONE_THREAD) has the calling thread alone.
+size_t ThreadsFor(const Project& project) {
+#ifdef QVZ_AUDIT_ONE_THREAD
+  (void)project;
+  return 1;
+#else
+  return std::min<size_t>(8, project.items.size() / 8 + 1);
+#endif
+}
 
 }  // namespace
 

@@ -375,6 +375,15 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
                    {},
                    5,
                    onlyTheReport("an earlier report")});
+  const fs::path badConfig = Project(work_ / "badconfig", 1);
+  WriteFile(badConfig.parent_path() / "qvz-audit.json", "{\"min-level\": ");
+  cases.push_back({"--output FILE and a configuration file that is none",
+                   {"audit", kPlugin, badConfig, "--output", report},
+                   2,
+                   ".*qvz-audit.json is not a JSON object of the audit's options .*",
+                   {},
+                   5,
+                   onlyTheReport("an earlier report")});
   cases.push_back({"--output a device",
                    {"audit", kPlugin, s, "--output", "/dev/null"},
                    1,
