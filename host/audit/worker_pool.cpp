@@ -5,30 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace qvzhost::audit {
-
-namespace {
-
-// glibc grows the heap of a thread's arena a page at a time, each step an mprotect call: thousands
-// in the audit of a large project, each one taking the process's lock on its address space. A
-// worker makes its heap a few megabytes large once, by allocating them and freeing them: the
-// pages go back, the heap keeps its size. Blocks of that size come from the heap too, not from
-// mappings of their own. Other C libraries are left as they are.
-void ReserveHeap() {
-#if defined(__GLIBC__)
-  constexpr size_t kHeapReserve = size_t{8} << 20;
-  static std::once_flag threshold;
-  std::call_once(threshold, [] { mallopt(M_MMAP_THRESHOLD, static_cast<int>(2 * kHeapReserve)); });
-  void* volatile block = std::malloc(kHeapReserve);  // volatile: an allocation freed unused is left out
-  std::free(block);
-#endif
-}
-
-}  // namespace
 
 WorkerPool::WorkerPool(size_t threads) {
   workers_.reserve(threads);
@@ -85,7 +62,6 @@ void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>
 }
 
 void WorkerPool::Work(size_t thread) {
-  ReserveHeap();
   size_t seen = 0;
   for (;;) {
     {
