@@ -213,16 +213,25 @@ class Maker {
     for (const auto& [accessor, tag] : {std::pair{get, "Getter"}, std::pair{set, "Setter"}}) {
       if (accessor == kNone) continue;
       Line(std::string("#tag ") + tag, doc_.Elements()[accessor].begin);
-      if (doc_.Child(accessor, "ItemSource") == kNone) incomplete_ = true;
+      // An accessor holds its <SourceLine>s in an <ItemSource>, or (as the IDE saves them) directly.
+      if (SourceOf(accessor) == kNone) incomplete_ = true;
       Source(accessor);
       Line(std::string("#tag End") + tag, doc_.Elements()[accessor].end);
     }
     Line("#tag EndComputedProperty", doc_.Elements()[member].end);
   }
 
-  // The <SourceLine>s of a member's <ItemSource>, each a line.
-  void Source(uint32_t member) {
+  // Where a member's <SourceLine>s are: its <ItemSource>, else the member itself when it holds them
+  // (a computed property's accessors).
+  uint32_t SourceOf(uint32_t member) const {
     const uint32_t source = doc_.Child(member, "ItemSource");
+    if (source != kNone || doc_.Child(member, "SourceLine") == kNone) return source;
+    return member;
+  }
+
+  // The <SourceLine>s of a member's source, each a line.
+  void Source(uint32_t member) {
+    const uint32_t source = SourceOf(member);
     if (source == kNone) return;
     for (uint32_t l : doc_.Children(source)) {
       if (doc_.Elements()[l].name != "SourceLine") continue;
