@@ -134,6 +134,12 @@ Run Audit(const std::string& project, qvzhost::audit::AuditFormat format) {
   options.projectPath = project;
   options.format = format;
   options.root = Folder().string();
+  options.noConfig = true;
+  if (format == qvzhost::audit::AuditFormat::Sarif) {
+    // Every use, as JSON lists them: the guarded and accepted ones as suppressed results, notes too.
+    options.sarifSuppressed = true;
+    options.minLevel = qvzhost::audit::Severity::Note;
+  }
   std::ostringstream out, err;
   Run r;
   try {
