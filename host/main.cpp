@@ -94,22 +94,6 @@ int UsageError(const std::string& problem) {
   return 2;
 }
 
-// "--name=value" as "--name" "value", for every option of a command; "--" alone and arguments that
-// are no option stay as they are.
-std::vector<std::string> SplitOptionValues(const std::vector<std::string>& args) {
-  std::vector<std::string> out;
-  for (const std::string& a : args) {
-    const size_t eq = a.find('=');
-    if (a.rfind("--", 0) == 0 && a.size() > 2 && eq != std::string::npos) {
-      out.push_back(a.substr(0, eq));
-      out.push_back(a.substr(eq + 1));
-    } else {
-      out.push_back(a);
-    }
-  }
-  return out;
-}
-
 int Help(const std::vector<std::string>& args);
 
 // plugin-host audit PLUGIN PROJECT [--format NAME] [--root DIR] [--xojo-version V] [--baseline REPORT]
@@ -200,7 +184,7 @@ int Answers(const std::vector<std::string>& args) {
 
 // plugin-host catalogue PLUGIN ... and plugin-host run PLUGIN [SCRIPT|-] ...
 int CatalogueOrRun(const std::vector<std::string>& given) {
-  const std::vector<std::string> args = SplitOptionValues(given);
+  const std::vector<std::string> args = qvzhost::audit::SplitOptionValues(given);
   const std::string command = args[0];
   for (const auto& a : args) {
     if (a == "--help") return Help({"help", command});

@@ -30,21 +30,6 @@
 namespace qvzhost::audit {
 namespace {
 
-// "--name=value" as "--name" "value"; "--" alone and arguments that are no option stay as they are.
-std::vector<std::string> SplitOptionValues(const std::vector<std::string>& args) {
-  std::vector<std::string> out;
-  for (const std::string& a : args) {
-    const size_t eq = a.find('=');
-    if (a.rfind("--", 0) == 0 && a.size() > 2 && eq != std::string::npos) {
-      out.push_back(a.substr(0, eq));
-      out.push_back(a.substr(eq + 1));
-    } else {
-      out.push_back(a);
-    }
-  }
-  return out;
-}
-
 #ifdef __EMSCRIPTEN__
 // The module's own isatty answers yes for any stream: Node knows, in the page there is no terminal.
 // Not process.stdout, whose making sets a pipe non-blocking, and a full pipe then refuses the
@@ -114,6 +99,20 @@ std::optional<int> ParseAuditArguments(const std::vector<std::string>& given, Au
     }
   }
   return std::nullopt;
+}
+
+std::vector<std::string> SplitOptionValues(const std::vector<std::string>& args) {
+  std::vector<std::string> out;
+  for (const std::string& a : args) {
+    const size_t eq = a.find('=');
+    if (a.rfind("--", 0) == 0 && a.size() > 2 && eq != std::string::npos) {
+      out.push_back(a.substr(0, eq));
+      out.push_back(a.substr(eq + 1));
+    } else {
+      out.push_back(a);
+    }
+  }
+  return out;
 }
 
 bool ColourTerminal() {

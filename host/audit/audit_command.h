@@ -30,6 +30,10 @@ std::optional<int> ParseAuditArguments(const std::vector<std::string>& args, Aud
 // (to anything but empty), and on Windows a console that takes escape sequences.
 bool ColourTerminal();
 
+// "--name=value" as "--name" "value", for every option of a command; "--" alone and arguments that
+// are no option stay as they are.
+std::vector<std::string> SplitOptionValues(const std::vector<std::string>& args);
+
 // Whether standard output took everything written to it; if not, the one message saying so.
 bool StandardOutputFailed();
 
