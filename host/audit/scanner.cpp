@@ -445,7 +445,8 @@ ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> f
                      " is not UTF-8 (an older project may be in MacRoman): open the project in a current Xojo and save "
                      "it again, or convert the file to UTF-8"};
   if (code.text.size() >= UINT32_MAX) throw InputError{item.file + " is larger than 4 GiB"};
-  if (const void* nul = std::memchr(code.text.data(), '\0', code.text.size())) {
+  // An empty item's view may hold no pointer at all, which memchr may not be given.
+  if (const void* nul = code.text.empty() ? nullptr : std::memchr(code.text.data(), '\0', code.text.size())) {
     const auto at = static_cast<const char*>(nul);
     throw InputError{item.file + " line " + std::to_string(std::count(code.text.data(), at, '\n') + 1) +
                      " holds a NUL byte, which a text item never holds: a damaged file? Open the project in Xojo "
