@@ -61,13 +61,9 @@ status=0
 count=$((count + 1))
 
 if [ "$what" = json ]; then
-  ajv="$cache/node_modules/.bin/ajv"
   schema="$src/docs/audit-report.schema.json"
-  # strictRequired and strictTypes would refuse "required" in an if without properties, and
-  # keywords of a type not named beside them; every other strict check stays on.
-  args=(validate --spec=draft2020 --strict=true --strict-required=false --strict-types=false --all-errors
-        -s "$schema")
-  node "$ajv" "${args[@]}" -d "$work/reports/*.json" >"$work/ajv.log" 2>&1 || {
+  validate=(env QVZ_VALIDATORS="$cache" node "$here/validate_json.cjs" "$schema")
+  "${validate[@]}" "$work"/reports/*.json >"$work/ajv.log" 2>&1 || {
     grep -v ' valid$' "$work/ajv.log" | head -n 60 >&2
     fail "$(grep -c ' invalid$' "$work/ajv.log" || true) of $count JSON reports do not match $schema" \
       "(all: $work/ajv.log)"
@@ -82,7 +78,7 @@ if [ "$what" = json ]; then
     fs.writeFileSync(process.argv[3], JSON.stringify(doc));
   ' "$work/reports/example_readiness.json" "$work/no-summary.json" "$work/bad-level.json"
   for broken in no-summary bad-level; do
-    if node "$ajv" "${args[@]}" -d "$work/$broken.json" >"$work/$broken.log" 2>&1; then
+    if "${validate[@]}" "$work/$broken.json" >"$work/$broken.log" 2>&1; then
       fail "the schema accepts $work/$broken.json"
     fi
   done
