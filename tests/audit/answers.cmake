@@ -10,6 +10,8 @@
 #         [-DEMULATOR="x|y"] -P answers.cmake
 #     Audits the fixture in every format plugin-host offers, once with PLUGIN and once with
 #     --answers ANSWERS: standard output, standard error and exit status must be the same bytes.
+cmake_minimum_required(VERSION 3.20)  # a script: IN_LIST and the like
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_project.cmake)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 
 if(MODE STREQUAL "document")
@@ -39,20 +41,8 @@ if(MODE STREQUAL "document")
 endif()
 
 if(MODE STREQUAL "fixture")
-  # The formats, as the usage names them: "[--format text|json|sarif]".
-  execute_process(COMMAND ${emulator} ${PROGRAM} --help OUTPUT_VARIABLE usage RESULT_VARIABLE status)
-  if(NOT usage MATCHES "plugin-host audit PLUGIN [^\n]*\\[--format ([a-z|-]+)\\]")
-    message(FATAL_ERROR "plugin-host --help names no audit formats:\n${usage}")
-  endif()
-  string(REPLACE "|" ";" formats "${CMAKE_MATCH_1}")
-  file(GLOB project LIST_DIRECTORIES false RELATIVE ${PROJECTS} ${PROJECTS}/${NAME}/${NAME}.*
-       ${PROJECTS}/${NAME}/*/${NAME}.* ${PROJECTS}/${NAME}/${NAME})
-  list(FILTER project INCLUDE REGEX "(\\.(xojo_project|rbvcp|xojo_xml_project|xojo_binary_project|rbp)|/${NAME})$")
-  list(GET project 0 project)
-  set(extra "")
-  if(EXISTS ${PROJECTS}/${NAME}/arguments.txt)
-    file(STRINGS ${PROJECTS}/${NAME}/arguments.txt extra)
-  endif()
+  audit_formats("${PROGRAM}" "${emulator}" formats)
+  fixture_project(${PROJECTS} ${NAME} project extra)
   foreach(format ${formats})
     foreach(source plugin answers)
       if(source STREQUAL "plugin")

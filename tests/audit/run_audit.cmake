@@ -12,6 +12,7 @@
 # FORMAT may name a variant after a "-" (expected_sarif-suppressed.txt: sarif, variant suppressed),
 # whose arguments-VARIANT.txt holds the arguments that make it.
 cmake_minimum_required(VERSION 3.20)  # a script: IN_LIST and the like
+include(${CMAKE_CURRENT_LIST_DIR}/fixture_project.cmake)
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 set(variant "")
 if(FORMAT MATCHES "^([^-]*)-(.+)$")
@@ -20,28 +21,13 @@ if(FORMAT MATCHES "^([^-]*)-(.+)$")
 endif()
 set(formats "${FORMAT}")
 if(FORMAT STREQUAL "all")
-  execute_process(COMMAND ${emulator} ${PROGRAM} help audit OUTPUT_VARIABLE usage RESULT_VARIABLE status)
-  if(NOT status EQUAL 0 OR NOT usage MATCHES "PROJECT\\.xojo_project \\[--format ([a-z|-]+)\\]")
-    message(FATAL_ERROR "plugin-host help audit names no formats (status ${status}):\n${usage}")
-  endif()
-  string(REPLACE "|" ";" formats "${CMAKE_MATCH_1}")
-  if(NOT "text" IN_LIST formats)
-    message(FATAL_ERROR "plugin-host help audit names no text format: ${CMAKE_MATCH_1}")
-  endif()
+  audit_formats("${PROGRAM}" "${emulator}" formats)
   if(BLESS)
     set(formats text)
   endif()
 endif()
-# The fixture's folder is the root; its project is NAME.xojo_project (or NAME.rbvcp), in the folder
-# or one below it (items shared through ".."), or NAME without an extension.
-file(GLOB project LIST_DIRECTORIES false RELATIVE ${PROJECTS} ${PROJECTS}/${NAME}/${NAME}.* ${PROJECTS}/${NAME}/*/${NAME}.*
-     ${PROJECTS}/${NAME}/${NAME})
-list(FILTER project INCLUDE REGEX "(\\.(xojo_project|rbvcp|xojo_xml_project|xojo_binary_project|rbp)|/${NAME})$")
-list(GET project 0 project)
-set(extra "")
-if(EXISTS ${PROJECTS}/${NAME}/arguments.txt)
-  file(STRINGS ${PROJECTS}/${NAME}/arguments.txt extra)
-endif()
+# The fixture's folder is the root.
+fixture_project(${PROJECTS} ${NAME} project extra)
 if(variant)
   file(STRINGS ${PROJECTS}/${NAME}/arguments-${variant}.txt more)
   list(APPEND extra ${more})
