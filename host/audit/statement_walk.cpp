@@ -122,11 +122,28 @@ void WalkBody(const ItemCode& item, const Block& b, StatementReader& reader, std
   }
 }
 
+// Whether a text statement has a place the reader may look at (NextDot, NextAsOrNew).
+bool MayHold(const ItemCode& item, const Statement& s, const StatementReader& reader) {
+  if (s.lines == 0) return true;
+  const std::string_view firstLine = item.Line(s.line), lastLine = item.Line(s.line + s.lines - 1);
+  const size_t from = static_cast<size_t>(firstLine.data() - item.text.data());
+  const size_t end = static_cast<size_t>(lastLine.data() - item.text.data()) + lastLine.size();
+  return reader.NextDot(from, end) != kNone || reader.NextAsOrNew(from, end) != kNone;
+}
+
 }  // namespace
 
 void WalkCode(const ItemCode& item, const Block& b, StatementReader& reader, std::vector<XojoToken>& scratch) {
   if (b.statements.empty()) return;
   const Statement& first = b.statements[0];
+  if (b.kind != Block::Kind::Event && first.Text() && !MayHold(item, first, reader)) {
+    // Most first lines ("Sub Work(count As Integer)") declare no name of these types and call
+    // nothing of them: passed over untokenized, as a body line would be.
+    for (size_t i = 1; i < b.statements.size(); ++i)
+      reader.Read(b.statements[i], StatementTokens(item, b.statements[i], scratch));
+    WalkBody(item, b, reader, scratch);
+    return;
+  }
   std::span<const XojoToken> t = StatementTokens(item, first, scratch);
   const HeaderShape shape = ReadHeader(t);
   if (shape.kind == HeaderShape::Kind::Header) {
