@@ -58,7 +58,7 @@ class ItemFile : public ::testing::Test {
 struct Expected {
   std::string named;     // the path on the item line
   std::string fromRoot;  // empty: not found
-  std::string relative;  // as found, from the project's folder
+  std::string relative;  // as found, from the project's folder (in the generic form: libstdc++ makes "//" one '/')
   bool caseDiffers = false;
   std::string refused = {};  // a part of the InputError's message
 };
@@ -70,7 +70,7 @@ TEST_F(ItemFile, EachSpellingLeadsToItsFileOrIsRefused) {
       {"Source/Checks.xojo_code", checks, "Source/Checks.xojo_code"},
       {"Source/./Checks.xojo_code", checks, "Source/./Checks.xojo_code"},
       {"./Source/Checks.xojo_code", checks, "./Source/Checks.xojo_code"},
-      {"Source//Checks.xojo_code", checks, "Source/Checks.xojo_code"},
+      {"Source//Checks.xojo_code", checks, "Source//Checks.xojo_code"},
       {"Source/../Source/Checks.xojo_code", checks, "Source/../Source/Checks.xojo_code"},
       {"Alias.xojo_code", checks, "Alias.xojo_code"},  // a link inside the root: where it leads
       {"Link/Checks.xojo_code", checks, "Link/Checks.xojo_code"},
@@ -85,7 +85,7 @@ TEST_F(ItemFile, EachSpellingLeadsToItsFileOrIsRefused) {
       {"Source/Checks.xojo_code/x.xojo_code", "", "", false, "which is missing"},
   };
   // The project named by its absolute path, and with a doubled slash: the file to open is the
-  // project's folder as named, in the generic form, and the item's path as found.
+  // project's folder as named and the item's path as found, in the generic form.
   for (const std::string& given : {app_.string() + "/", root_.string() + "//App/"}) {
     const Project project = ReadProject(given + "P.xojo_project");
     for (const Expected& c : cases) {
@@ -107,8 +107,8 @@ TEST_F(ItemFile, EachSpellingLeadsToItsFileOrIsRefused) {
       EXPECT_TRUE(item.found);
       EXPECT_FALSE(item.outside);
       EXPECT_EQ(item.fromRoot, c.fromRoot);
-      EXPECT_EQ(item.relative, c.relative);
-      EXPECT_EQ(item.file, app_.string() + "/" + c.relative);
+      EXPECT_EQ(item.relative, fs::path(c.relative).generic_string());
+      EXPECT_EQ(item.file, (fs::path(given) / c.relative).generic_string());
       EXPECT_EQ(item.caseDiffers, c.caseDiffers);
     }
   }
