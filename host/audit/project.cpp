@@ -1,5 +1,9 @@
 #include "host/audit/project.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -274,9 +278,83 @@ std::optional<fs::path> FindIgnoringCase(const fs::path& dir, const fs::path& re
   return at;
 }
 
+#ifndef _WIN32
+// Whether `s` is parts with one '/' between them, none "." or "..", and no NUL.
+bool PlainParts(std::string_view s) {
+  if (s.find('\0') != s.npos) return false;
+  for (size_t start = 0; start <= s.size();) {
+    const size_t end = std::min(s.find('/', start), s.size());
+    const std::string_view part = s.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// An item's path the general path would take as it is: plain parts, no backslash, no '%'.
+bool PlainRelative(std::string_view s) { return s.find_first_of("\\%") == s.npos && PlainParts(s); }
+
+// An absolute path as RealPath gives it: "/", or "/" and plain parts.
+bool RealPathText(std::string_view s) { return s == "/" || (s.size() > 1 && s[0] == '/' && PlainParts(s.substr(1))); }
+
+// FindItemFile for the common case, with plain string work and one lstat for each part of the
+// item's path: a path of plain parts, none a symbolic link, in a project folder below the root.
+// False, having changed nothing, for anything else; the general path then decides.
+bool FindPlainItemFile(const Project& project, ProjectItem& item) {
+  const std::string& folder = project.folder;
+  const std::string& root = project.root;
+  if (!PlainRelative(item.relative) || !RealPathText(folder) || !RealPathText(root)) return false;
+  // The folder's path below the root, with a final '/' (empty: the root itself).
+  std::string_view below;
+  if (root == "/") {
+    below = std::string_view(folder).substr(1);
+  } else if (folder.compare(0, root.size(), root) == 0 &&
+             (folder.size() == root.size() || folder[root.size()] == '/')) {
+    below = std::string_view(folder).substr(std::min(folder.size(), root.size() + 1));
+  } else {
+    return false;
+  }
+  // The project's folder as the user named it, for `file`: the general path gives it in the generic
+  // form, which differs where it has "//" or a backslash.
+  const size_t slash = project.path.find_last_of("/\\");
+  const std::string_view given =
+      slash == std::string::npos ? std::string_view() : std::string_view(project.path).substr(0, slash + 1);
+  if (given.find('\\') != given.npos || given.find("//") != given.npos) return false;
+
+  std::string path;
+  path.reserve(folder.size() + 1 + item.relative.size());
+  if (folder != "/") path = folder;
+  path += '/';
+  const size_t first = path.size();
+  path += item.relative;
+  // Each folder on the way and the file: there, and no symbolic link.
+  for (size_t end = first;; ++end) {
+    end = std::min(path.find('/', end), path.size());
+    const bool last = end == path.size();
+    if (!last) path[end] = '\0';
+    struct stat st {};
+    const bool plain = lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+    if (!last) path[end] = '/';
+    if (!plain) return false;  // missing, a link, not to be looked at: the general path tells
+    if (last) break;
+  }
+  item.file.reserve(given.size() + item.relative.size());
+  item.file.assign(given).append(item.relative);
+  item.fromRoot.reserve(below.size() + 1 + item.relative.size());
+  item.fromRoot.assign(below);
+  if (!below.empty()) item.fromRoot += '/';
+  item.fromRoot += item.relative;
+  item.found = true;
+  return true;
+}
+#endif
+
 }  // namespace
 
 void FindItemFile(const Project& project, ProjectItem& item) {
+#ifndef _WIN32
+  if (FindPlainItemFile(project, item)) return;
+#endif
   // The messages are made only for a fault: an audit looks for every item.
   const auto where = [&] {
     return project.path + " line " + std::to_string(item.line) + ": item " + item.name + " names " + item.relative;

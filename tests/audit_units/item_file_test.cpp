@@ -1,0 +1,158 @@
+// FindItemFile, spelling by spelling: the file found, its path from the root and from the project's
+// folder, or the refusal, for plain paths and for those with dots, doubled slashes, percent-escapes,
+// another letter case and symbolic links inside and outside the root.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/audit/project.h"
+#include "host/audit/xojo_source.h"
+
+namespace qvzhost::audit {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class ItemFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "symbolic links and letter case are told apart on POSIX systems";
+#else
+    char pattern[] = "/tmp/qvz-item-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    work_ = fs::canonical(pattern);
+    // work/root (a git work tree)/App/P.xojo_project; work/out beside the root.
+    root_ = work_ / "root";
+    app_ = root_ / "App";
+    fs::create_directories(root_ / ".git");
+    WriteFile(app_ / "Source" / "Checks.xojo_code", "#tag Module\n");
+    WriteFile(app_ / "Odd%2B.xojo_code", "#tag Module\n");  // the literal name, '%' and all
+    WriteFile(app_ / "..%2F..%2Fout%2FS.xojo_code", "#tag Module\n");
+    WriteFile(work_ / "out" / "S.xojo_code", "#tag Module\n");
+    fs::create_symlink("Source/Checks.xojo_code", app_ / "Alias.xojo_code");
+    fs::create_symlink("Source", app_ / "Link");
+    fs::create_symlink("../../out", app_ / "OutLink");
+    fs::create_symlink("../../out/S.xojo_code", app_ / "OutAlias.xojo_code");
+    WriteFile(app_ / "P.xojo_project", "Type=Desktop\nRBProjectVersion=2023.03\n");
+#endif
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!work_.empty()) fs::remove_all(work_, ignored);
+  }
+
+  fs::path work_, root_, app_;
+};
+
+struct Expected {
+  std::string named;     // the path on the item line
+  std::string fromRoot;  // empty: not found
+  std::string relative;  // as found, from the project's folder (in the generic form: libstdc++ makes "//" one '/')
+  bool caseDiffers = false;
+  std::string refused = {};  // a part of the InputError's message
+};
+
+TEST_F(ItemFile, EachSpellingLeadsToItsFileOrIsRefused) {
+  const std::string checks = "App/Source/Checks.xojo_code";
+  const std::string outside = "which lies outside the root";
+  const std::vector<Expected> cases = {
+      {"Source/Checks.xojo_code", checks, "Source/Checks.xojo_code"},
+      {"Source/./Checks.xojo_code", checks, "Source/./Checks.xojo_code"},
+      {"./Source/Checks.xojo_code", checks, "./Source/Checks.xojo_code"},
+      {"Source//Checks.xojo_code", checks, "Source//Checks.xojo_code"},
+      {"Source/../Source/Checks.xojo_code", checks, "Source/../Source/Checks.xojo_code"},
+      {"Alias.xojo_code", checks, "Alias.xojo_code"},  // a link inside the root: where it leads
+      {"Link/Checks.xojo_code", checks, "Link/Checks.xojo_code"},
+      {"source/checks.xojo_code", checks, "Source/Checks.xojo_code", true},
+      {"Source/Checks%2Exojo_code", checks, "Source/Checks.xojo_code"},
+      {"Odd%2B.xojo_code", "App/Odd%2B.xojo_code", "Odd%2B.xojo_code"},
+      // Decoded, it leads outside: refused, though a file of the literal name is inside.
+      {"..%2F..%2Fout%2FS.xojo_code", "", "", false, outside},
+      {"OutLink/S.xojo_code", "", "", false, outside},
+      {"OutAlias.xojo_code", "", "", false, outside},
+      {"None.xojo_code", "", "", false, "which is missing"},
+      {"Source/Checks.xojo_code/x.xojo_code", "", "", false, "which is missing"},
+  };
+  // The project named by its absolute path, and with a doubled slash: the file to open is the
+  // project's folder as named and the item's path as found, in the generic form.
+  for (const std::string& given : {app_.string() + "/", root_.string() + "//App/"}) {
+    const Project project = ReadProject(given + "P.xojo_project");
+    for (const Expected& c : cases) {
+      SCOPED_TRACE(given + " " + c.named);
+      ProjectItem item;
+      item.kind = "Module";
+      item.name = "M";
+      item.named = item.relative = c.named;
+      item.code = item.text = true;
+      item.line = 3;
+      try {
+        FindItemFile(project, item);
+        EXPECT_EQ(c.refused, "") << "not refused";
+      } catch (const InputError& e) {
+        EXPECT_NE(c.refused, "") << e.message;
+        EXPECT_NE(e.message.find(c.refused), std::string::npos) << e.message;
+        continue;
+      }
+      EXPECT_TRUE(item.found);
+      EXPECT_FALSE(item.outside);
+      EXPECT_EQ(item.fromRoot, c.fromRoot);
+      EXPECT_EQ(item.relative, fs::path(c.relative).generic_string());
+      EXPECT_EQ(item.file, (fs::path(given) / c.relative).generic_string());
+      EXPECT_EQ(item.caseDiffers, c.caseDiffers);
+    }
+  }
+}
+
+TEST_F(ItemFile, NothingIsFoundOutsideTheRootOfTheProject) {
+  // A root beside the project's folder, and one whose name the folder's begins with: the items
+  // there are outside it.
+  for (const fs::path& other : {work_ / "out", work_ / "roo", root_ / "Ap"}) {
+    SCOPED_TRACE(other.string());
+    fs::create_directories(other);
+    Project project = ReadProject((app_ / "P.xojo_project").string());
+    project.root = project.rootShown = other.string();
+    for (const bool text : {true, false}) {
+      ProjectItem item;
+      item.kind = text ? "Module" : "Picture";
+      item.name = "M";
+      item.named = item.relative = "Source/Checks.xojo_code";
+      item.code = item.text = text;
+      try {
+        FindItemFile(project, item);
+        EXPECT_FALSE(text) << "a text item outside the root is refused";
+        EXPECT_TRUE(item.outside);
+      } catch (const InputError& e) {
+        EXPECT_TRUE(text);
+        EXPECT_NE(e.message.find("which lies outside the root " + other.string()), std::string::npos) << e.message;
+      }
+      EXPECT_FALSE(item.found);
+      EXPECT_EQ(item.file, "");
+    }
+  }
+}
+
+TEST_F(ItemFile, BelowARootAtTheTopItsPathFromThereIsWhole) {
+  Project project = ReadProject((app_ / "P.xojo_project").string());
+  project.root = project.rootShown = "/";
+  ProjectItem item;
+  item.kind = "Module";
+  item.named = item.relative = "Source/Checks.xojo_code";
+  item.code = item.text = true;
+  FindItemFile(project, item);
+  EXPECT_TRUE(item.found);
+  EXPECT_EQ(item.fromRoot, (app_ / "Source" / "Checks.xojo_code").relative_path().generic_string());
+}
+
+}  // namespace
+}  // namespace qvzhost::audit
