@@ -12,6 +12,10 @@
 #include <tuple>
 #include <unordered_set>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "host/audit/answer_book.h"
 #include "host/audit/audited_classes.h"
 #include "host/audit/baseline.h"
@@ -160,6 +164,17 @@ size_t ThreadsFor(const Project& project) {
 #endif
 }
 
+// glibc grows a thread's heap by what an allocation needs, a page or so, each step an mprotect that
+// holds the lock on the address space which the other threads' page faults and mappings wait for
+// (about 2,500 of them for a million lines, a seventh of the audit's time on two processors).
+// Growing a heap 4 MB at a time takes a few steps. A thread's heap is reserved whole when it is
+// made, so only the main thread's may reach up to 4 MB further; pages never written take no memory.
+void GrowHeapsInSteps() {
+#ifdef __GLIBC__
+  mallopt(M_TOP_PAD, 4 << 20);
+#endif
+}
+
 }  // namespace
 
 std::string AuditUsage(size_t indent) {
@@ -301,6 +316,7 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
     return kAuditBadInput;
   }
   const ConditionContext context{read->project.type, options.xojoVersion};
+  GrowHeapsInSteps();
   WorkerPool pool(ThreadsFor(read->project));
   try {
     read->scanned = ScanItems(read->project, context, options.keptText, pool, read->notes);
