@@ -198,6 +198,18 @@ bool IsHidden(const std::vector<AttributeInfo>& attributes) {
   return false;
 }
 
+// The trace capture held for the calls of a probe.
+class HeldCapture {
+ public:
+  explicit HeldCapture(Host& host) : host_(host) { host_.HoldTraceCapture(); }
+  ~HeldCapture() { host_.ReleaseTraceCapture(); }
+  HeldCapture(const HeldCapture&) = delete;
+  HeldCapture& operator=(const HeldCapture&) = delete;
+
+ private:
+  Host& host_;
+};
+
 class Prober {
  public:
   Prober(Host& host, const ClassInfo& cls, bool reference) : host_(host), cls_(cls), reference_(reference) {}
@@ -397,6 +409,7 @@ class Prober {
 ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference) {
   ClassAnswers out;
   out.cls = &cls;
+  const HeldCapture held(host);
   Prober probe(host, cls, reference);
   const auto method = [&](const MethodInfo& m, size_t i, MemberKind kind) {
     MemberAnswer a;
@@ -466,6 +479,7 @@ ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference) {
 
 std::vector<ClassAnswers> AnswerAll(Host& host, bool reference) {
   std::vector<ClassAnswers> all;
+  const HeldCapture held(host);
   for (const ClassInfo* c : host.Classes()) all.push_back(AnswerClass(host, *c, reference));
   return all;
 }

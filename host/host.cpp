@@ -135,6 +135,10 @@ void Host::RunInPlugin(const std::function<void()>& body) {
   impl_->IntoPlugin([&] { body(); });
 }
 
+void Host::HoldTraceCapture() { impl_->capture.Hold(); }
+
+void Host::ReleaseTraceCapture() { impl_->capture.Release(); }
+
 bool Host::Unload() {
   if (impl_->attached) {
     impl_->attached = false;
