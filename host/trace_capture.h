@@ -25,10 +25,10 @@
 
 #ifdef _WIN32
 #include <mutex>
-#else
-#include <sys/types.h>
 
 struct _EXCEPTION_POINTERS;
+#else
+#include <sys/types.h>
 #endif
 
 namespace qvzhost {
