@@ -237,6 +237,8 @@ class Host {
   std::vector<std::string> TakeTraceLines();
   std::vector<HostEvent> TakeEvents();
   const std::vector<EntryCall>& CallLog() const;
+  // Whether entry calls are logged from now on (they are at first); returns the earlier setting.
+  bool LogCalls(bool on);
   std::vector<std::string> CallNames() const;
   void ClearCallLog();
   const qvzhost::Ledger& Ledger() const;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "host/answers.h"
 #include "host/entry_list.h"
 #include "host/record_layout.h"
 #include "host/script.h"
@@ -383,6 +384,30 @@ TEST_F(FixtureHost, TraceLinesKeepTheirOrderPerCall) {
   EXPECT_EQ(host.TakeTraceLines(), lines);
   host.Call(obj, "Lines", {Value::Integer(0)});
   EXPECT_TRUE(host.TakeTraceLines().empty());
+  host.Release(obj);
+}
+
+// Entry calls are left out of the log while logging is off; a probe, which makes many, leaves the
+// log and the setting as they were.
+TEST_F(FixtureHost, CallLogPausesAndAProbeLeavesItAsItWas) {
+  Host host;
+  host.Load(QVZ_FIXTURE_PLUGIN);
+  host.ClearCallLog();
+  EXPECT_TRUE(host.LogCalls(false));
+  host.Release(host.NewBare("FixtureBase"));
+  EXPECT_TRUE(host.CallLog().empty());
+  EXPECT_FALSE(host.LogCalls(true));
+  Value obj = host.NewBare("FixtureBase");
+  host.Call(obj, "Raise");
+  const std::vector<std::string> raised = {
+      "REALBuildStringWithEncoding", "PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
+      "RuntimeRaiseException",       "REALUnlockObject",  "REALUnlockString"};
+  EXPECT_EQ(host.CallNames(), raised);
+  host.TakeEvents();
+  EXPECT_FALSE(AnswerAll(host).empty());
+  EXPECT_EQ(host.CallNames(), raised) << "the probe's calls are not logged";
+  host.Call(obj, "Raise");
+  EXPECT_EQ(host.CallNames().size(), 2 * raised.size()) << "and logging is on again";
   host.Release(obj);
 }
 
