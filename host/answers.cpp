@@ -198,6 +198,23 @@ bool IsHidden(const std::vector<AttributeInfo>& attributes) {
   return false;
 }
 
+// A probe's calls: the trace capture held for them, and none of them in the call log, which no
+// answer reads.
+class ProbeCalls {
+ public:
+  explicit ProbeCalls(Host& host) : host_(host), logged_(host.LogCalls(false)) { host_.HoldTraceCapture(); }
+  ~ProbeCalls() {
+    host_.ReleaseTraceCapture();
+    host_.LogCalls(logged_);
+  }
+  ProbeCalls(const ProbeCalls&) = delete;
+  ProbeCalls& operator=(const ProbeCalls&) = delete;
+
+ private:
+  Host& host_;
+  bool logged_;
+};
+
 class Prober {
  public:
   Prober(Host& host, const ClassInfo& cls, bool reference) : host_(host), cls_(cls), reference_(reference) {}
@@ -397,6 +414,7 @@ class Prober {
 ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference) {
   ClassAnswers out;
   out.cls = &cls;
+  const ProbeCalls calls(host);
   Prober probe(host, cls, reference);
   const auto method = [&](const MethodInfo& m, size_t i, MemberKind kind) {
     MemberAnswer a;
@@ -466,6 +484,7 @@ ClassAnswers AnswerClass(Host& host, const ClassInfo& cls, bool reference) {
 
 std::vector<ClassAnswers> AnswerAll(Host& host, bool reference) {
   std::vector<ClassAnswers> all;
+  const ProbeCalls calls(host);
   for (const ClassInfo* c : host.Classes()) all.push_back(AnswerClass(host, *c, reference));
   return all;
 }

@@ -10,6 +10,7 @@
 // constructors also with live arguments, with each object argument Nil in turn, and once more on an
 // instance whose Handle is set; byref parameters get live objects, so clearing them shows. Every
 // reference made for a call is released again; trace lines and exceptions are taken from the host.
+// The calls hold the host's trace capture and leave its call log as it was.
 #pragma once
 
 #include <memory>

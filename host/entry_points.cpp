@@ -24,14 +24,14 @@ double GetVersion() {
   const double v = h->options.hostVersion.value_or(0.0);
   char b[32];
   std::snprintf(b, sizeof b, "() -> %.2f", v);
-  h->Log("REALGetRBVersion", b);
+  h->Log("REALGetRBVersion", [&] { return std::string(b); });
   return v;
 }
 
 void RegisterPluginVersion(int32_t version) {
   HostState* h = g_current;
   if (h == nullptr) return;
-  h->Log("RegisterPluginVersion", Cat({"(", std::to_string(version), ")"}));
+  h->Log("RegisterPluginVersion", [&] { return Cat({"(", std::to_string(version), ")"}); });
   h->registry.reportedVersion = version;
 }
 
@@ -41,7 +41,9 @@ void RegisterClass(void* definition) {
   auto* record = static_cast<uint8_t*>(definition);
   const char* name = record != nullptr ? record::Text(record, record::kClassName) : nullptr;
   const bool accepted = h->registry.Register(record, h->options.hostVersion);
-  h->Log("PluginRegisterClass", Cat({"(", name != nullptr ? name : "?", ") -> ", accepted ? "accepted" : "refused"}));
+  h->Log("PluginRegisterClass", [&] {
+    return Cat({"(", name != nullptr ? name : "?", ") -> ", accepted ? "accepted" : "refused"});
+  });
 }
 
 void* NewInstance(const char* className) {
@@ -49,7 +51,7 @@ void* NewInstance(const char* className) {
   if (h == nullptr) return nullptr;
   void* result = nullptr;
   if (className != nullptr && h->options.missingClasses.count(className) == 0) result = h->MakeObject(className);
-  h->Log("PluginNewInstance", Cat({"(", Name(className), ") -> ", h->ObjectName(result)}));
+  h->Log("PluginNewInstance", [&] { return Cat({"(", Name(className), ") -> ", h->ObjectName(result)}); });
   return result;
 }
 
@@ -72,8 +74,9 @@ bool SetPropValueString(void* object, const char* property, void* text) {
     if (p->string != nullptr) h->ReleaseString(p->string, "host");
     p->string = text;
   }
-  h->Log("REALSetPropValueString",
-         Cat({"(", h->ObjectName(object), ", ", Name(property), ", ", h->StringName(text), ") -> ", Answer(ok)}));
+  h->Log("REALSetPropValueString", [&] {
+    return Cat({"(", h->ObjectName(object), ", ", Name(property), ", ", h->StringName(text), ") -> ", Answer(ok)});
+  });
   return ok;
 }
 
@@ -83,15 +86,16 @@ bool SetPropValueInteger(void* object, const char* property, int64_t value) {
   ObjectProperty* p = FindProperty(h->refs.CheckObject(object, "REALSetPropValueInteger"), property);
   const bool ok = p != nullptr && p->kind == TypeKind::Integer;
   if (ok) p->integer = value;
-  h->Log("REALSetPropValueInteger",
-         Cat({"(", h->ObjectName(object), ", ", Name(property), ", ", std::to_string(value), ") -> ", Answer(ok)}));
+  h->Log("REALSetPropValueInteger", [&] {
+    return Cat({"(", h->ObjectName(object), ", ", Name(property), ", ", std::to_string(value), ") -> ", Answer(ok)});
+  });
   return ok;
 }
 
 void RaiseException(void* object) {
   HostState* h = g_current;
   if (h == nullptr) return;
-  h->Log("RuntimeRaiseException", Cat({"(", h->ObjectName(object), ")"}));
+  h->Log("RuntimeRaiseException", [&] { return Cat({"(", h->ObjectName(object), ")"}); });
   if (h->refs.CheckObject(object, "RuntimeRaiseException") != nullptr) {
     h->refs.Retain(Ledger::Kind::Object, object);
     h->pendingRaises.push_back(object);
@@ -112,8 +116,10 @@ void* BuildString(const char* entry, const void* bytes, int32_t count, std::opti
   if (bytes != nullptr && count >= 0) view = {static_cast<const char*>(bytes), static_cast<size_t>(count)};
   if (!fails && (bytes != nullptr || count == 0) && count >= 0)
     s = h->refs.NewString(view, encoding.value_or(kEncodingMacRoman));
-  h->Log(entry, Cat({"(", Quote(view), ", ", std::to_string(count), encoding ? ", " : "",
-                     encoding ? EncodingName(*encoding) : std::string(), ") -> ", h->StringName(s)}));
+  h->Log(entry, [&] {
+    return Cat({"(", Quote(view), ", ", std::to_string(count), encoding ? ", " : "",
+                encoding ? EncodingName(*encoding) : std::string(), ") -> ", h->StringName(s)});
+  });
   return s;
 }
 
@@ -135,8 +141,9 @@ void* ConvertString(void* text, uint32_t encoding) {
   } else if (text == nullptr) {
     h->refs.Error("REALConvertString: nil string");
   }
-  h->Log("REALConvertString",
-         Cat({"(", h->StringName(text), ", ", EncodingName(encoding), ") -> ", h->StringName(result)}));
+  h->Log("REALConvertString", [&] {
+    return Cat({"(", h->StringName(text), ", ", EncodingName(encoding), ") -> ", h->StringName(result)});
+  });
   return result;
 }
 
@@ -145,20 +152,20 @@ void SetStringEncoding(void* text, uint32_t encoding) {
   if (h == nullptr) return;
   if (StringRecord* s = h->refs.CheckString(text, "REALSetStringEncoding")) s->encoding = encoding;
   if (text == nullptr) h->refs.Error("REALSetStringEncoding: nil string");
-  h->Log("REALSetStringEncoding", Cat({"(", h->StringName(text), ", ", EncodingName(encoding), ")"}));
+  h->Log("REALSetStringEncoding", [&] { return Cat({"(", h->StringName(text), ", ", EncodingName(encoding), ")"}); });
 }
 
 void UnlockObject(void* object) {
   HostState* h = g_current;
   if (h == nullptr) return;
-  h->Log("REALUnlockObject", Cat({"(", h->ObjectName(object), ")"}));
+  h->Log("REALUnlockObject", [&] { return Cat({"(", h->ObjectName(object), ")"}); });
   h->ReleaseObject(object, "REALUnlockObject");
 }
 
 void UnlockString(void* text) {
   HostState* h = g_current;
   if (h == nullptr) return;
-  h->Log("REALUnlockString", Cat({"(", h->StringName(text), ")"}));
+  h->Log("REALUnlockString", [&] { return Cat({"(", h->StringName(text), ")"}); });
   h->ReleaseString(text, "REALUnlockString");
 }
 

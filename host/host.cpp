@@ -38,6 +38,13 @@ void RunRoutine(HostState& h, uintptr_t routine, void* self) {
   h.IntoPlugin([&] { Invoke(routine, ResultKind::Void, std::span(&arg, 1)); });
 }
 
+// The constructor routines of `cls` and its superclasses, root first.
+void RunConstructors(HostState& h, const ClassInfo* cls, void* self) {
+  if (cls == nullptr) return;
+  RunConstructors(h, cls->superclass, self);
+  if (cls->constructorRoutine != 0) RunRoutine(h, cls->constructorRoutine, self);
+}
+
 }  // namespace
 
 void HostState::DeliverExceptions() {
@@ -71,11 +78,7 @@ void* HostState::MakeObject(std::string_view className) {
 
 void* HostState::NewInstance(const ClassInfo& cls) {
   void* p = refs.NewObject(cls.name, &cls, cls.totalSize);
-  std::vector<const ClassInfo*> chain;
-  for (const ClassInfo* c = &cls; c != nullptr; c = c->superclass) chain.insert(chain.begin(), c);
-  for (const ClassInfo* c : chain) {
-    if (c->constructorRoutine != 0) RunRoutine(*this, c->constructorRoutine, p);
-  }
+  RunConstructors(*this, &cls, p);
   return p;
 }
 
@@ -134,6 +137,10 @@ void Host::RunInPlugin(const std::function<void()>& body) {
   if (detail::g_current != impl_.get()) throw HostError("this host serves no plugin");
   impl_->IntoPlugin([&] { body(); });
 }
+
+void Host::HoldTraceCapture() { impl_->capture.Hold(); }
+
+void Host::ReleaseTraceCapture() { impl_->capture.Release(); }
 
 bool Host::Unload() {
   if (impl_->attached) {
@@ -221,6 +228,7 @@ size_t Host::ResolveCount(std::string_view entry) const {
 const std::vector<void*>& Host::LastByRefSlots() const { return impl_->lastByRef; }
 const std::vector<EntryCall>& Host::CallLog() const { return impl_->callLog; }
 void Host::ClearCallLog() { impl_->callLog.clear(); }
+bool Host::LogCalls(bool on) { return std::exchange(impl_->logCalls, on); }
 const qvzhost::Ledger& Host::Ledger() const { return impl_->refs.Described(); }
 
 std::string Host::ObjectName(const void* object) const { return impl_->refs.Name(Ledger::Kind::Object, object); }

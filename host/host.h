@@ -178,6 +178,11 @@ class Host {
   // Runs code of an attached plugin as a call into the plugin: trace lines are captured and
   // raised exceptions delivered once `body` returns.
   void RunInPlugin(const std::function<void()>& body);
+  // Keeps the trace capture set up between calls into the plugin until the matching release
+  // (they nest), which makes a series of calls cheaper. Each call's trace lines are still its own;
+  // what others write to standard error between calls reaches it by the next call or the release.
+  void HoldTraceCapture();
+  void ReleaseTraceCapture();
   // How often the plugin asked the resolver for `entry`, found or not.
   size_t ResolveCount(std::string_view entry) const;
 
@@ -232,6 +237,8 @@ class Host {
   std::vector<std::string> TakeTraceLines();
   std::vector<HostEvent> TakeEvents();
   const std::vector<EntryCall>& CallLog() const;
+  // Whether entry calls are logged from now on (they are at first); returns the earlier setting.
+  bool LogCalls(bool on);
   std::vector<std::string> CallNames() const;
   void ClearCallLog();
   const qvzhost::Ledger& Ledger() const;

@@ -35,8 +35,13 @@ struct HostState {
   int64_t stringBuilds = 0;
   int64_t delivered = 0;  // exceptions delivered so far
   int pluginDepth = 0;
+  bool logCalls = true;  // a probe turns the call log off
 
-  void Log(std::string entry, std::string detail) { callLog.push_back({std::move(entry), std::move(detail)}); }
+  // Logs an entry call; `detail` (arguments and result) is only made when calls are logged.
+  template <typename F>
+  void Log(const char* entry, F&& detail) {
+    if (logCalls) callLog.push_back({entry, detail()});
+  }
 
   // Runs `f` as a call into the plugin: its trace lines are captured, and once the outermost
   // call returns the exceptions it raised are delivered.

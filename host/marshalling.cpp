@@ -108,7 +108,7 @@ void BuildArgs(HostState& h, const Declaration& d, const std::string& what, cons
       if (p.type.kind == TypeKind::String) temps.strings.pop_back();
       if (p.type.kind == TypeKind::Object) temps.objects.pop_back();
     }
-    uintptr_t& slot = temps.slots.emplace_back(SlotBits(inner));
+    uintptr_t& slot = temps.slots.emplace_front(SlotBits(inner));
     temps.byRef.push_back({&slot, p.type.kind});
     Arg a;
     a.kind = ArgKind::Pointer;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <forward_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -17,10 +17,11 @@
 
 namespace qvzhost::detail {
 
-// References the host made for one call, released afterwards.
+// References the host made for one call, released afterwards. Nothing is allocated for a call
+// without such arguments.
 struct CallTemps {
   std::vector<void*> strings, objects;
-  std::deque<uintptr_t> slots;
+  std::forward_list<uintptr_t> slots;  // a slot stays where it is while others are added
   std::vector<std::pair<uintptr_t*, TypeKind>> byRef;
 };
 

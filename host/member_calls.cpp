@@ -95,8 +95,9 @@ Value Host::CallMethod(const MethodInfo& m, const Value& self, std::vector<Value
   HostState& h = *impl_;
   h.lastMethod = &m;
   std::vector<Arg> raw;
+  raw.reserve(m.declaration.parameters.size() + 1);
   CallTemps temps;
-  const std::string what = m.text;
+  const std::string& what = m.text;
   if (!m.shared) raw.push_back(SelfArg(Instance(h, self, what)));
   try {
     detail::BuildArgs(h, m.declaration, what, args, raw, temps);
@@ -195,10 +196,10 @@ Value Host::GetProperty(const ClassInfo& owner, const PropertyInfo& p, const Val
 void Host::SetProperty(const ClassInfo& owner, const PropertyInfo& p, const Value& self, const Value& value) {
   HostState& h = *impl_;
   h.lastMethod = nullptr;
-  const std::string what = MemberName(&owner, p.name);
-  if (p.ReadOnly()) throw HostError(what + " is read-only");
+  if (p.ReadOnly()) throw HostError(MemberName(&owner, p.name) + " is read-only");
   if (!detail::Accepts(h, p.type, value))
-    throw HostError("value for " + what + ": expected " + p.type.name + ", got " + KindName(value));
+    throw HostError("value for " + MemberName(&owner, p.name) + ": expected " + p.type.name + ", got " +
+                    KindName(value));
   std::vector<Arg> raw;
   CallTemps temps;
   if (!p.shared) {

@@ -12,6 +12,12 @@
 // another object is collecting collects nothing.
 //
 // Captures nest: only the outermost Begin/End pair collects.
+//
+// A hold (Hold/Release, nesting) spares the set-up around each call of a series: Linux keeps fd 2
+// on the capture file from the first Begin until the hold is released, and tells the calls' lines
+// apart by the file's size at each Begin and End; what is written between calls is passed on to
+// standard error at the next Begin or at the release. Windows keeps the handler in the chain; it
+// takes lines only during a call, as without a hold.
 #pragma once
 
 #include <string>
@@ -21,6 +27,8 @@
 #include <mutex>
 
 struct _EXCEPTION_POINTERS;
+#else
+#include <sys/types.h>
 #endif
 
 namespace qvzhost {
@@ -38,6 +46,9 @@ class TraceCapture {
   // Windows: each debugger string is one line, exactly as passed). Inner Ends return nothing.
   std::vector<std::string> End();
 
+  void Hold();
+  void Release();
+
 #ifdef _WIN32
   // DBG_PRINTEXCEPTION_C and DBG_PRINTEXCEPTION_WIDE_C.
   static constexpr unsigned long kPrintException = 0x40010006UL;
@@ -46,16 +57,23 @@ class TraceCapture {
 
  private:
   int depth_ = 0;
+  int holds_ = 0;
 #ifdef _WIN32
   static long __stdcall Handler(::_EXCEPTION_POINTERS* info);
   void Append(std::string line);
 
-  void* handler_ = nullptr;  // from AddVectoredExceptionHandler; null when not collecting
+  void* handler_ = nullptr;  // from AddVectoredExceptionHandler; null when not installed
+  bool collecting_ = false;  // the outermost Begin made this object the collector
   std::mutex mutex_;
   std::vector<std::string> lines_;
 #else
-  int savedFd_ = -1;
+  void Restore();
+  void PassOn(off_t from, off_t to, int fd);
+
+  int savedFd_ = -1;  // standard error while fd 2 is on the capture file
   int captureFd_ = -1;
+  off_t passed_ = 0;  // held: the size up to which the file is collected or passed on
+  off_t start_ = 0;   // held: the size at the outermost Begin
 #endif
 };
 

@@ -4,12 +4,12 @@
 namespace qvzhost {
 
 std::string XojoTypeName(std::string_view typeName) {
-  static const char* const kFramework[] = {"String",     "Integer",    "Int8",   "Int16",   "Int32",  "Int64",
-                                           "UInt8",      "UInt16",     "UInt32", "UInt64",  "Single", "Double",
-                                           "Boolean",    "Color",      "Ptr",    "Variant", "Text",   "MemoryBlock",
-                                           "FolderItem", "Dictionary", "Date",   "DateTime"};
-  for (const char* name : kFramework) {
-    if (EqualsNoCase(typeName, name)) return name;
+  static constexpr std::string_view kFramework[] = {
+      "String", "Integer",     "Int8",       "Int16",      "Int32",   "Int64",   "UInt8", "UInt16",
+      "UInt32", "UInt64",      "Single",     "Double",     "Boolean", "Color",   "Ptr",   "Variant",
+      "Text",   "MemoryBlock", "FolderItem", "Dictionary", "Date",    "DateTime"};
+  for (std::string_view name : kFramework) {
+    if (EqualsNoCase(typeName, name)) return std::string(name);
   }
   return std::string(typeName);
 }
@@ -18,8 +18,11 @@ std::string XojoParameters(const Declaration& d) {
   std::string out = "(";
   for (size_t i = 0; i < d.parameters.size(); ++i) {
     const Parameter& p = d.parameters[i];
-    out += i ? ", " : "";
-    out += (p.byRef ? "ByRef " : "") + p.name + " As " + XojoTypeName(p.type.name);
+    if (i) out += ", ";
+    if (p.byRef) out += "ByRef ";
+    out += p.name;
+    out += " As ";
+    out += XojoTypeName(p.type.name);
     if (p.defaultValue) {
       const Literal& l = *p.defaultValue;
       out += " = ";
@@ -28,7 +31,8 @@ std::string XojoParameters(const Declaration& d) {
                                                 : l.spelling;
     }
   }
-  return out + ")";
+  out += ')';
+  return out;
 }
 
 std::string XojoDeclaration(MemberKind kind, const Declaration& d) {

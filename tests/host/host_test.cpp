@@ -7,6 +7,13 @@
 #include <set>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "host/answers.h"
 #include "host/entry_list.h"
 #include "host/record_layout.h"
 #include "host/script.h"
@@ -379,6 +386,100 @@ TEST_F(FixtureHost, TraceLinesKeepTheirOrderPerCall) {
   EXPECT_TRUE(host.TakeTraceLines().empty());
   host.Release(obj);
 }
+
+// Entry calls are left out of the log while logging is off; a probe, which makes many, leaves the
+// log and the setting as they were.
+TEST_F(FixtureHost, CallLogPausesAndAProbeLeavesItAsItWas) {
+  Host host;
+  host.Load(QVZ_FIXTURE_PLUGIN);
+  host.ClearCallLog();
+  EXPECT_TRUE(host.LogCalls(false));
+  host.Release(host.NewBare("FixtureBase"));
+  EXPECT_TRUE(host.CallLog().empty());
+  EXPECT_FALSE(host.LogCalls(true));
+  Value obj = host.NewBare("FixtureBase");
+  host.Call(obj, "Raise");
+  const std::vector<std::string> raised = {
+      "REALBuildStringWithEncoding", "PluginNewInstance", "REALSetPropValueString", "REALSetPropValueInteger",
+      "RuntimeRaiseException",       "REALUnlockObject",  "REALUnlockString"};
+  EXPECT_EQ(host.CallNames(), raised);
+  host.TakeEvents();
+  EXPECT_FALSE(AnswerAll(host).empty());
+  EXPECT_EQ(host.CallNames(), raised) << "the probe's calls are not logged";
+  host.Call(obj, "Raise");
+  EXPECT_EQ(host.CallNames().size(), 2 * raised.size()) << "and logging is on again";
+  host.Release(obj);
+}
+
+#ifndef _WIN32
+// Points fd 2 at an anonymous file for the test's life and tells what reached it.
+class StandardErrorFile {
+ public:
+  StandardErrorFile() : file_(memfd_create("test-stderr", MFD_CLOEXEC)), saved_(dup(2)) { dup2(file_, 2); }
+  ~StandardErrorFile() {
+    dup2(saved_, 2);
+    close(saved_);
+    close(file_);
+  }
+  StandardErrorFile(const StandardErrorFile&) = delete;
+  StandardErrorFile& operator=(const StandardErrorFile&) = delete;
+
+  std::string Text() const {
+    std::string text(static_cast<size_t>(lseek(file_, 0, SEEK_END)), '\0');
+    EXPECT_EQ(pread(file_, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    return text;
+  }
+  // Whether fd 2 is this file now (and not, say, a capture's).
+  bool IsStandardError() const {
+    struct stat a {
+    }, b{};
+    return fstat(file_, &a) == 0 && fstat(2, &b) == 0 && a.st_ino == b.st_ino && a.st_dev == b.st_dev;
+  }
+  static void Write(const std::string& line) { ASSERT_EQ(write(2, line.data(), line.size()), ssize_t(line.size())); }
+
+ private:
+  int file_;
+  int saved_;
+};
+
+// A held capture leaves fd 2 on its file between calls; each call still gets exactly its own lines
+// (also after a call whose lines filled the file), and what the host writes between calls or before
+// the release reaches standard error in order, never a call's trace.
+TEST_F(FixtureHost, HeldCaptureKeepsEachCallsLinesToItsCall) {
+  StandardErrorFile err;
+  Host host;
+  host.Load(QVZ_FIXTURE_PLUGIN);
+  Value obj = host.NewBare("FixtureBase");
+  host.TakeTraceLines();
+  host.HoldTraceCapture();
+  host.Call(obj, "Lines", {Value::Integer(2)});
+  EXPECT_FALSE(err.IsStandardError()) << "held: fd 2 stays on the capture between calls";
+  EXPECT_EQ(host.TakeTraceLines(), (std::vector<std::string>{"QVZ Debug: line 0", "QVZ Debug: line 1"}));
+  StandardErrorFile::Write("between calls\n");
+  host.Call(obj, "Lines", {Value::Integer(1)});
+  EXPECT_EQ(host.TakeTraceLines(), std::vector<std::string>{"QVZ Debug: line 0"});
+  host.Call(obj, "Lines", {Value::Integer(0)});
+  EXPECT_TRUE(host.TakeTraceLines().empty());
+  const int64_t many = 70000;  // more than a held file keeps (1 MiB)
+  host.Call(obj, "Lines", {Value::Integer(many)});
+  const std::vector<std::string> lines = host.TakeTraceLines();
+  ASSERT_EQ(lines.size(), static_cast<size_t>(many));
+  EXPECT_EQ(lines.back(), "QVZ Debug: line " + std::to_string(many - 1));
+  StandardErrorFile::Write("after the long call\n");
+  host.Call(obj, "Lines", {Value::Integer(1)});
+  EXPECT_EQ(host.TakeTraceLines(), std::vector<std::string>{"QVZ Debug: line 0"});
+  StandardErrorFile::Write("before the release\n");
+  host.ReleaseTraceCapture();
+  EXPECT_TRUE(err.IsStandardError());
+  StandardErrorFile::Write("released\n");
+  host.Call(obj, "Lines", {Value::Integer(1)});
+  EXPECT_EQ(host.TakeTraceLines(), std::vector<std::string>{"QVZ Debug: line 0"});
+  host.Release(obj);
+  const std::string text = err.Text();
+  ASSERT_LT(text.size(), 1000u) << "trace lines reached standard error";
+  EXPECT_EQ(text, "between calls\nafter the long call\nbefore the release\nreleased\n");
+}
+#endif
 
 TEST(TextConversion, Table) {
   struct Case {

@@ -125,6 +125,33 @@ TEST_F(ProbeDll, CapturesLinesWrittenOnOtherThreads) {
   EXPECT_EQ(capture.End(), std::vector<std::string>{"QVZ Debug: from a thread"});
 }
 
+// Held, the handler stays in the chain between calls but takes no line there: the exception goes on
+// to the next handler (here one added last), and another capture may collect meanwhile.
+TEST_F(ProbeDll, AHeldCaptureTakesLinesOnlyDuringItsCalls) {
+  std::vector<DWORD> codes;
+  SeenCodes = &codes;
+  qvzhost::TraceCapture capture;
+  capture.Hold();
+  capture.Begin();
+  void* after = AddVectoredExceptionHandler(0, RecordCode);
+  ASSERT_NE(after, nullptr);
+  writeA_("QVZ Debug: one");
+  EXPECT_EQ(capture.End(), std::vector<std::string>{"QVZ Debug: one"});
+  writeA_("QVZ Debug: between");
+  qvzhost::TraceCapture other;
+  other.Begin();
+  writeA_("QVZ Debug: other");
+  EXPECT_EQ(other.End(), std::vector<std::string>{"QVZ Debug: other"});
+  capture.Begin();
+  writeA_("QVZ Debug: two");
+  EXPECT_EQ(capture.End(), std::vector<std::string>{"QVZ Debug: two"});
+  capture.Release();
+  writeA_("QVZ Debug: released");
+  RemoveVectoredExceptionHandler(after);
+  SeenCodes = nullptr;
+  EXPECT_EQ(codes.size(), 2u) << "only the lines outside the calls pass on";
+}
+
 // Wine 8 turns OutputDebugStringW into OutputDebugStringA (DBG_PRINTEXCEPTION_C,
 // text in the ANSI code page); Windows 10 and later raise DBG_PRINTEXCEPTION_WIDE_C
 // first. Either way one call is one line; ASCII text reads the same in both.
