@@ -1,0 +1,5 @@
+#tag Class
+Protected Class Q
+Inherits NSURLConnectionQVZ
+End Class
+#tag EndClass

@@ -1,0 +1,5 @@
+#tag Class
+Protected Class Qx
+Inherits NSURLRequestQVZ
+End Class
+#tag EndClass
