@@ -75,4 +75,27 @@ class NameFilter {
   uint64_t bits_[64] = {};
 };
 
+// A quicker test still, on a name's first two bytes before its end is looked for: whether a name
+// that starts with them may be among those added (ASCII case ignored). A name of one byte has 0
+// as its second. Never false for a name that was added.
+class StartFilter {
+ public:
+  void Add(std::string_view name) {
+    if (name.empty()) return;
+    const unsigned k = Key(name[0], name.size() > 1 ? name[1] : '\0');
+    bits_[k >> 6] |= uint64_t{1} << (k & 63);
+  }
+  bool MayStart(char first, char second) const {
+    const unsigned k = Key(first, second);
+    return (bits_[k >> 6] >> (k & 63)) & 1;
+  }
+
+ private:
+  static unsigned Key(char a, char b) {
+    return static_cast<unsigned>(static_cast<unsigned char>(AsciiLower(a))) << 8 |
+           static_cast<unsigned char>(AsciiLower(b));
+  }
+  uint64_t bits_[1024] = {};
+};
+
 }  // namespace qvzhost::audit

@@ -10,6 +10,7 @@ ProjectTables BuildTables(const std::vector<const ClassInfo*>& registered,
   for (const ClassInfo* c : registered) {
     t.registered_.emplace(c->name, c);
     t.types_.Add(c->name);
+    t.typeStarts_.Add(c->name);
   }
   NameMap<std::string> parents;
   for (const ItemDeclarations& d : declarations) {
@@ -23,6 +24,7 @@ ProjectTables BuildTables(const std::vector<const ClassInfo*>& registered,
       if (const ClassInfo* c = t.Registered(at)) {
         t.subclasses_.emplace(name, c);
         t.types_.Add(name);
+        t.typeStarts_.Add(name);
         break;
       }
       auto next = parents.find(at);

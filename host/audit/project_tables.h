@@ -23,6 +23,8 @@ class ProjectTables {
     if (const ClassInfo* c = Registered(name)) return c;
     return Subclass(name);
   }
+  // Whether a type's name may start with these two bytes (the second 0 after a one-byte name).
+  bool MayStartType(char first, char second) const { return typeStarts_.MayStart(first, second); }
   // A module property of one of these types, as "name" or "Module.name".
   const ClassInfo* Global(std::string_view name) const { return Lookup(globals_, name); }
   bool IsModule(std::string_view name) const { return modules_.find(name) != modules_.end(); }
@@ -39,6 +41,7 @@ class ProjectTables {
   NameMap<const ClassInfo*> registered_, subclasses_, globals_;
   NameSet ownConstructor_, modules_, heads_;
   NameFilter types_, headFilter_;
+  StartFilter typeStarts_;
 };
 
 // The tables of a project whose items declared `declarations`, against the `registered` classes.

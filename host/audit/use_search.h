@@ -30,12 +30,14 @@ size_t FindDotAfterName(std::string_view text, size_t from, size_t end, const Kn
   return std::string_view::npos;
 }
 
-// The same for the word "As" or "New", then (after "New") a name that `isType` accepts: sixteen bytes at a time find
+// The same for the word "As" or "New", then (after "New") a name that `isType` accepts, looked at
+// only when `mayStart` accepts its first two bytes (the second 0 after a one-byte name): sixteen bytes at a time find
 // the places where "as" or "ne" follows a character that is no part of a name (a blank, "=",
 // "(", ","...); each is then looked at. A line end is no part of a name either, so a range of
 // several lines reads as each line would.
-template <typename IsType>
-size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, const IsType& isType) {
+template <typename MayStart, typename IsType>
+size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, const MayStart& mayStart,
+                             const IsType& isType) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = end;
   // Blanks, and a continuation mark with the rest of its line ("As _" with the type below).
@@ -62,9 +64,17 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
         (p[after + 3] == ' ' || p[after + 3] == '\t'))
       after += 4;  // "As New C"
     after = gap(after);
-    size_t last = after;
+    if (after >= n || !InXojoName(p[after])) return false;
+    const bool longer = after + 1 < n && InXojoName(p[after + 1]);
+    if (!mayStart(static_cast<char>(p[after]), longer ? static_cast<char>(p[after + 1]) : '\0')) return false;
+    size_t last = after + 1;
     while (last < n && InXojoName(p[last])) ++last;
-    return last > after && isType(text.substr(after, last - after));
+    return isType(text.substr(after, last - after));
+  };
+  // "as" or "ne", any case, at k: what `at` looks at first, without a call.
+  const auto pair = [&](size_t k) {
+    const unsigned a = p[k] | 0x20u, b = p[k + 1] | 0x20u;
+    return (a == 'a' && b == 's') || (a == 'n' && b == 'e');
   };
   if (from + 3 < n && at(from)) return from;
   size_t k = from + 1;
@@ -82,7 +92,7 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
     }
   }
   for (; k + 3 < n; ++k) {
-    if (!InXojoName(p[k - 1]) && at(k)) return k;
+    if (pair(k) && !InXojoName(p[k - 1]) && at(k)) return k;
   }
   return std::string_view::npos;
 }

@@ -47,8 +47,9 @@ class ItemFinder final : public StatementReader {
     return FindDotAfterName(item_.text, from, end, [&](std::string_view name) { return names_.KnownHead(name); });
   }
   size_t NextAsOrNew(size_t from, size_t end) const override {
-    return FindAsOrNewBeforeType(item_.text, from, end,
-                                 [&](std::string_view name) { return tables_.TypeNamed(name) != nullptr; });
+    return FindAsOrNewBeforeType(
+        item_.text, from, end, [&](char first, char second) { return tables_.MayStartType(first, second); },
+        [&](std::string_view name) { return tables_.TypeNamed(name) != nullptr; });
   }
   uint64_t NamesKnown() const override { return names_.NamesKnown(); }
 
