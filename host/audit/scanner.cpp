@@ -17,10 +17,11 @@ class Scanner {
   Scanner(const ProjectItem& item, ItemCode& code, const ConditionContext& context)
       : item_(item), code_(code), context_(context) {}
 
-  void Run() {
+  // `lineStarts`: of the item's text, as LineStarts gives them.
+  void Run(std::vector<uint32_t> lineStarts) {
     code_.states.push_back({});
     code_.conditions.push_back({});
-    code_.lineStarts = LineStarts(code_.text);
+    code_.lineStarts = std::move(lineStarts);
     code_.blocks.reserve(code_.text.size() / 512 + 4);  // about one a method: grown once at most
     const uint32_t count = code_.LineCount();
     for (uint32_t number = 1; number <= count; ++number) {
@@ -440,19 +441,25 @@ ItemCode ScanItemText(const ProjectItem& item, std::shared_ptr<const FileText> f
   code.item = &item;
   code.text = file->View();
   code.file = std::move(file);
-  if (auto fault = FindUtf8Fault(code.text))
-    throw InputError{item.file + " line " + std::to_string(fault->line) +
-                     " is not UTF-8 (an older project may be in MacRoman): open the project in a current Xojo and save "
-                     "it again, or convert the file to UTF-8"};
-  if (code.text.size() >= UINT32_MAX) throw InputError{item.file + " is larger than 4 GiB"};
-  // An empty item's view may hold no pointer at all, which memchr may not be given.
-  if (const void* nul = code.text.empty() ? nullptr : std::memchr(code.text.data(), '\0', code.text.size())) {
-    const auto at = static_cast<const char*>(nul);
+  const auto notUtf8 = [&](const Utf8Fault& fault) {
+    return InputError{item.file + " line " + std::to_string(fault.line) +
+                      " is not UTF-8 (an older project may be in MacRoman): open the project in a current Xojo and "
+                      "save it again, or convert the file to UTF-8"};
+  };
+  if (code.text.size() >= UINT32_MAX) {
+    if (auto fault = FindUtf8Fault(code.text)) throw notUtf8(*fault);
+    throw InputError{item.file + " is larger than 4 GiB"};
+  }
+  // One pass over the bytes finds the line starts, a byte that is not UTF-8 and a NUL byte.
+  TextBytes bytes = ReadTextBytes(code.text);
+  if (bytes.fault) throw notUtf8(*bytes.fault);
+  if (bytes.nul) {
+    const char* at = code.text.data() + *bytes.nul;
     throw InputError{item.file + " line " + std::to_string(std::count(code.text.data(), at, '\n') + 1) +
                      " holds a NUL byte, which a text item never holds: a damaged file? Open the project in Xojo "
                      "and save it again"};
   }
-  Scanner(item, code, context).Run();
+  Scanner(item, code, context).Run(std::move(bytes.lineStarts));
   return code;
 }
 

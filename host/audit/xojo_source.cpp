@@ -9,6 +9,86 @@
 
 namespace qvzhost::audit {
 
+namespace {
+
+// The length of the UTF-8 sequence at p[i] (its first byte from 0x80 on), or 0 when it is none:
+// a byte that starts none, one cut short, an overlong form, a surrogate or past U+10FFFF.
+size_t Utf8Sequence(const unsigned char* p, size_t i, size_t n) {
+  const unsigned char c = p[i];
+  size_t length = 0;
+  uint32_t lowest = 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2, lowest = 0x80;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3, lowest = 0x800;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4, lowest = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + length > n) return 0;
+  uint32_t code = c & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if ((p[i + k] & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (p[i + k] & 0x3F);
+  }
+  if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+}  // namespace
+
+TextBytes ReadTextBytes(std::string_view text) {
+  TextBytes r;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  std::vector<uint32_t>& starts = r.lineStarts;
+  if (start < n) {
+    starts.reserve(n / 24 + 2);
+    starts.push_back(static_cast<uint32_t>(start));
+  }
+  const auto fault = [&](size_t at) {
+    r.fault = Utf8Fault{
+        1 + static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n')), at};
+  };
+  // A line starts after "\n", and after a "\r" that no "\n" follows ("\r\n" ends one line): in a
+  // text without "\r", after "\n" alone, as LineStarts has it.
+  size_t i = 0;
+  for (;;) {
+    // Sixteen bytes of plain text (no byte from 0x80 on, no "\r", no NUL) at a time.
+    for (; i + 16 <= n; i += 16) {
+      const bytes::Block b = bytes::Load(p + i);
+      if (bytes::Mask(b) | bytes::Mask((b == '\r') | (b == 0))) break;
+      for (uint32_t m = bytes::Mask(b == '\n'); m != 0; m &= m - 1)
+        starts.push_back(static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1));
+    }
+    if (i >= n) break;
+    // The rest of these sixteen, or of the text, one by one; a character may end past them.
+    const size_t stop = std::min(n, i + 16);
+    while (i < stop) {
+      const unsigned char c = p[i];
+      if (c >= 0x80) {
+        const size_t length = Utf8Sequence(p, i, n);
+        if (length == 0) {
+          fault(i);
+          return r;
+        }
+        i += length;
+        continue;
+      }
+      if (c == '\n' || (c == '\r' && (i + 1 >= n || p[i + 1] != '\n'))) {
+        if (i + 1 >= start) starts.push_back(static_cast<uint32_t>(i + 1));
+      } else if (c == 0 && !r.nul) {
+        r.nul = i;
+      }
+      ++i;
+    }
+  }
+  if (!starts.empty() && starts.back() != n) starts.push_back(static_cast<uint32_t>(n));
+  return r;
+}
+
 std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();

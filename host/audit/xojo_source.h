@@ -25,6 +25,16 @@ struct Utf8Fault {
 };
 std::optional<Utf8Fault> FindUtf8Fault(std::string_view text);
 
+// What one pass over an item's text finds: its line starts (as LineStarts gives them), its first
+// byte that is not UTF-8 and its first NUL byte. Once a fault is found the pass ends there: the
+// line starts are then incomplete. For a text of up to 4 GiB.
+struct TextBytes {
+  std::vector<uint32_t> lineStarts;
+  std::optional<Utf8Fault> fault;
+  std::optional<size_t> nul;  // its offset
+};
+TextBytes ReadTextBytes(std::string_view text);
+
 // The lines of a text (line ends "\n", "\r\n" or "\r" removed), a UTF-8 byte order mark dropped.
 std::vector<std::string_view> SplitLines(std::string_view text);
 

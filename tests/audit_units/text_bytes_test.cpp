@@ -1,0 +1,81 @@
+// The one pass over an item's bytes (line starts, the first byte that is not UTF-8, the first NUL)
+// gives what the separate searches give, on texts of every mix of line ends, NUL bytes, characters
+// of one to four bytes and broken ones, each at every place against the sixteen-byte steps.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/audit/xojo_source.h"
+
+namespace qvzhost::audit {
+namespace {
+
+void ExpectSame(const std::string& text) {
+  const TextBytes one = ReadTextBytes(text);
+  const std::optional<Utf8Fault> fault = FindUtf8Fault(text);
+  ASSERT_EQ(one.fault.has_value(), fault.has_value()) << testing::PrintToString(text);
+  if (fault) {
+    EXPECT_EQ(one.fault->offset, fault->offset) << testing::PrintToString(text);
+    EXPECT_EQ(one.fault->line, fault->line) << testing::PrintToString(text);
+    return;  // the line starts are not whole then
+  }
+  EXPECT_EQ(one.lineStarts, LineStarts(text)) << testing::PrintToString(text);
+  const void* nul = text.empty() ? nullptr : std::memchr(text.data(), '\0', text.size());
+  ASSERT_EQ(one.nul.has_value(), nul != nullptr) << testing::PrintToString(text);
+  if (nul != nullptr) {
+    EXPECT_EQ(*one.nul, static_cast<size_t>(static_cast<const char*>(nul) - text.data()));
+  }
+}
+
+TEST(ReadTextBytes, AsTheSeparateSearches) {
+  const std::vector<std::string> pieces = {
+      "a",
+      "Var x As Integer",
+      " ",
+      "\t",
+      "\n",
+      "\r",
+      "\r\n",
+      "\n\r",
+      std::string(1, '\0'),
+      "\xC3\xA9",          // é
+      "\xE2\x82\xAC",      // €
+      "\xF0\x9F\x98\x80",  // an emoji
+      "\xFF",
+      "\x80",
+      "\xC0\xAF",          // no UTF-8: a byte that starts none, a lone continuation, overlong
+      "\xE2\x82",          // cut short
+      "\xED\xA0\x80",      // a surrogate
+      "\xF4\x90\x80\x80",  // past U+10FFFF
+      std::string(15, 'x'),
+      std::string(16, 'y'),
+      std::string(17, 'z')};
+  std::mt19937 random(20270103);
+  for (int round = 0; round < 60000; ++round) {
+    std::string text = round % 7 == 0 ? "\xEF\xBB\xBF" : "";
+    const int count = static_cast<int>(random() % 40);
+    // Mostly good text, so that the cases without a fault, whose line starts are compared, are many.
+    const bool clean = round % 3 != 0;
+    for (int k = 0; k < count; ++k) {
+      size_t piece = random() % pieces.size();
+      while (clean && piece >= 12 && piece <= 17) piece = random() % pieces.size();
+      text += pieces[piece];
+    }
+    ExpectSame(text);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST(ReadTextBytes, EdgesOfTheText) {
+  for (const std::string& text :
+       {std::string(), std::string("\xEF\xBB\xBF"), std::string("\xEF\xBB\xBF\n"), std::string("\r"), std::string("\n"),
+        std::string("no line end"), std::string(31, 'a') + "\r", std::string(32, 'a') + "\r\n",
+        std::string(33, 'a') + std::string(1, '\0')})
+    ExpectSame(text);
+}
+
+}  // namespace
+}  // namespace qvzhost::audit
