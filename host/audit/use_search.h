@@ -91,6 +91,24 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
       if (at(q)) return q;
     }
   }
+  // The last places: one more step of sixteen ending where the last place ends, over the ones
+  // already looked at masked off; a range too short for a step, one by one.
+  if (k + 3 < n && n >= from + 20) {
+    const size_t last = n - 19;  // its places end at n - 4, the last with three bytes after it
+    const bytes::Block here = bytes::Load(p + last) | 0x20;
+    const bytes::Block next = bytes::Load(p + last + 1) | 0x20;
+    uint32_t starts = bytes::Mask(((here == 'a') & (next == 's')) | ((here == 'n') & (next == 'e')));
+    starts &= ~((1u << (k - last)) - 1);  // k - last < 16
+    if (starts != 0) {
+      const bytes::Block before = bytes::Load(p + last - 1);
+      const auto inName = ((before | 0x20) - 'a' < 26) | (before - '0' < 10) | (before == '_') | (before >= 0x80);
+      for (uint32_t m = starts & ~bytes::Mask(inName); m != 0; m &= m - 1) {
+        const size_t q = last + static_cast<size_t>(std::countr_zero(m));
+        if (at(q)) return q;
+      }
+    }
+    return std::string_view::npos;
+  }
   for (; k + 3 < n; ++k) {
     if (pair(k) && !InXojoName(p[k - 1]) && at(k)) return k;
   }

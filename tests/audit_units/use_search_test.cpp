@@ -1,0 +1,61 @@
+// The bulk search for "As" or "New" before a type, sixteen bytes at a time, finds the first place
+// that a plain byte-by-byte reading of the rule finds, for every range of random lines.
+#include "host/audit/use_search.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/ascii.h"
+
+namespace qvzhost::audit {
+namespace {
+
+bool IsType(std::string_view name) { return EqualsNoCase(name, "Req") || EqualsNoCase(name, "Q"); }
+
+// Byte by byte: at k (the range's start, or after a byte that is no part of a name), "as" or "new"
+// in any case and a blank, blanks, "new" and a blank after "as" perhaps, blanks, then a type's name
+// that ends before `end`.
+size_t Plain(std::string_view t, size_t from, size_t end) {
+  const auto lower = [&](size_t i) { return static_cast<char>(t[i] | 0x20); };
+  const auto blank = [&](size_t i) { return i < end && (t[i] == ' ' || t[i] == '\t'); };
+  for (size_t k = from; k + 3 < end; ++k) {
+    if (k > from && InXojoName(static_cast<unsigned char>(t[k - 1]))) continue;
+    size_t after = 0;
+    if (lower(k) == 'a' && lower(k + 1) == 's' && blank(k + 2)) after = k + 3;
+    if (lower(k) == 'n' && lower(k + 1) == 'e' && lower(k + 2) == 'w' && blank(k + 3)) after = k + 4;
+    if (after == 0) continue;
+    while (blank(after)) ++after;
+    if (after + 3 < end && lower(after) == 'n' && lower(after + 1) == 'e' && lower(after + 2) == 'w' &&
+        blank(after + 3))
+      after += 4;
+    while (blank(after)) ++after;
+    size_t last = after;
+    while (last < end && InXojoName(static_cast<unsigned char>(t[last]))) ++last;
+    if (last > after && IsType(t.substr(after, last - after))) return k;
+  }
+  return std::string_view::npos;
+}
+
+TEST(FindAsOrNewBeforeType, AsAPlainReading) {
+  const std::vector<std::string> words = {"As", "as",      "AS",   "New",   "new", "Req",      "req", "Q",  "q",
+                                          "Qx", "Integer", "Case", "names", "x",   " ",        "  ",  "\t", "(",
+                                          ")",  ",",       "=",    ".",     "\n",  "\xC3\xA9", "1"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 40000; ++round) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 60);
+    for (int k = 0; k < count; ++k) text += words[random() % words.size()];
+    const size_t from = random() % (text.size() + 1), end = from + random() % (text.size() - from + 1);
+    const size_t got = FindAsOrNewBeforeType(
+        text, from, end,
+        [](char a, char b) { return (a | 0x20) == 'r' ? (b | 0x20) == 'e' : (a | 0x20) == 'q' && b == '\0'; }, IsType);
+    ASSERT_EQ(got, Plain(text, from, end)) << testing::PrintToString(text) << " from " << from << " to " << end;
+  }
+}
+
+}  // namespace
+}  // namespace qvzhost::audit
