@@ -84,7 +84,7 @@ class JsonReport final : public Buffered {
                         {"class", std::string(u.className)},
                         {"subject", u.subject},
                         {"rule", std::string(RuleOf(u.rule).id)},
-                        {"finding", u.finding},
+                        {"finding", std::string(u.finding.View())},
                         {"severity", LevelName(ReportedLevel(u))},
                         {keys::kCompiled, CompiledName(u.compiled)}};
       if (e.cut)

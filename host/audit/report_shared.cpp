@@ -71,7 +71,7 @@ bool IsSubDelimiter(unsigned char c) {
 }  // namespace
 
 void AppendMessage(std::string& m, const Use& u) {
-  m.append(u.subject).append(": ").append(u.finding);
+  m.append(u.subject).append(": ").append(u.finding.View());
   if (u.compiled == Compiled::Undecided) {
     const std::string_view no = TargetNames(u.targets, Tri::False);
     m.append(" (");

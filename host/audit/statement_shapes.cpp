@@ -52,6 +52,12 @@ void ForEachCommaPart(std::span<const XojoToken> t, size_t from, size_t to, cons
 
 }  // namespace
 
+size_t CountCommaParts(std::span<const XojoToken> t, size_t from, size_t to) {
+  size_t count = 0;
+  ForEachCommaPart(t, from, to, [&](size_t, size_t) { ++count; });
+  return count;
+}
+
 std::vector<std::span<const XojoToken>> SplitCommas(std::span<const XojoToken> t, size_t from, size_t to) {
   size_t count = 0;  // counted first: the parts are allocated once
   ForEachCommaPart(t, from, to, [&](size_t, size_t) { ++count; });

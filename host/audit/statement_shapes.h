@@ -23,6 +23,8 @@ size_t Matching(std::span<const XojoToken> t, size_t open);
 
 // Top-level pieces of t[from, to) between commas.
 std::vector<std::span<const XojoToken>> SplitCommas(std::span<const XojoToken> t, size_t from, size_t to);
+// How many parts SplitCommas gives, without them.
+size_t CountCommaParts(std::span<const XojoToken> t, size_t from, size_t to);
 
 // The number of arguments in the brackets opening at `open`.
 size_t ArgumentCount(std::span<const XojoToken> t, size_t open);

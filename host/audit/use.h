@@ -17,6 +17,25 @@ namespace qvzhost::audit {
 
 enum class Compiled { Yes, Guarded, Undecided };
 
+// Words of a use: a text kept elsewhere for as long as the uses (a literal, what a member does,
+// made once for it) and only viewed here, or one made for this use and held.
+class Wording {
+ public:
+  Wording() = default;
+  Wording(std::string made) : made_(std::move(made)), own_(true) {}  // NOLINT: made words convert
+  static Wording Kept(std::string_view kept) {
+    Wording w;
+    w.kept_ = kept;
+    return w;
+  }
+  std::string_view View() const { return own_ ? std::string_view(made_) : kept_; }
+
+ private:
+  std::string made_;
+  std::string_view kept_;
+  bool own_ = false;
+};
+
 struct Found {
   // Suppression: a suppression comment that accepts nothing or names an unknown rule.
   enum class Kind { Constructor, Declaration, Subclass, Member, Event, NilObject, Suppression };
@@ -27,7 +46,7 @@ struct Found {
   std::string_view className;     // the registered class (its record's name)
   std::string subject;            // "NSURLConnectionQVZ.start", "Constructor(request as NSURLRequestQVZ)"
   RuleId rule = RuleId::InertObject;
-  std::string finding;  // what it does: "raises NilObjectException: NSURLRequestQVZ is nil"
+  Wording finding;  // what it does: "raises NilObjectException: NSURLRequestQVZ is nil"
 };
 
 struct Outcome {

@@ -27,8 +27,10 @@ void SortByLine(std::vector<Use>& uses) {
 // The uses in one item: the project's tables, and what the item declares itself.
 class ItemFinder final : public StatementReader {
  public:
-  ItemFinder(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item, OverloadWords& words)
-      : tables_(tables), answers_(answers), item_(item), names_(tables), words_(words) {}
+  // `wordsKept`: `words` outlives the uses, which may then view what it holds.
+  ItemFinder(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item, OverloadWords& words,
+             bool wordsKept)
+      : tables_(tables), answers_(answers), item_(item), names_(tables), words_(words), wordsKept_(wordsKept) {}
 
   std::vector<Use> Run() {
     Item();
@@ -66,7 +68,7 @@ class ItemFinder final : public StatementReader {
       auto t = Tokens(s);
       if (t.size() >= 2 && IsWord(t[0], "Inherits") && parent != nullptr) {
         Add(Use::Kind::Subclass, s, t[1], parent, "subclass " + item.item->name + " of " + parent->name,
-            {RuleId::Subclass, "it inherits the members and events, which are inert here"});
+            RuleId::Subclass, Wording::Kept("it inherits the members and events, which are inert here"));
       }
     }
     // Properties of the item are known in all of its code, wherever they are declared.
@@ -130,10 +132,12 @@ class ItemFinder final : public StatementReader {
     if (cls == nullptr) return;
     names_.AddLocal(name.text, cls);
     if (!d->isNew) {
-      Add(Use::Kind::Declaration, s, p[d->type], cls,
-          std::string(parameter ? "parameter " : "variable ") + std::string(name.text) + " As " +
-              std::string(p[d->type].text),
-          {RuleId::Declaration, "declaring it does nothing by itself"});
+      const std::string_view type = p[d->type].text;
+      std::string subject;
+      subject.reserve(13 + name.text.size() + type.size());
+      subject.append(parameter ? "parameter " : "variable ").append(name.text).append(" As ").append(type);
+      Add(Use::Kind::Declaration, s, p[d->type], cls, std::move(subject), RuleId::Declaration,
+          Wording::Kept("declaring it does nothing by itself"));
     }
   }
 
@@ -142,8 +146,11 @@ class ItemFinder final : public StatementReader {
     for (size_t k = from; k + 1 < t.size(); ++k) {
       if (!IsWord(t[k], "As") || IsWord(t[k + 1], "New")) continue;
       if (const ClassInfo* cls = tables_.TypeNamed(t[k + 1].text)) {
-        Add(Use::Kind::Declaration, s, t[k + 1], cls, what + " As " + std::string(t[k + 1].text),
-            {RuleId::Declaration, "declaring it does nothing by itself"});
+        std::string subject;
+        subject.reserve(what.size() + 4 + t[k + 1].text.size());
+        subject.append(what).append(" As ").append(t[k + 1].text);
+        Add(Use::Kind::Declaration, s, t[k + 1], cls, std::move(subject), RuleId::Declaration,
+            Wording::Kept("declaring it does nothing by itself"));
       }
     }
   }
@@ -203,8 +210,8 @@ class ItemFinder final : public StatementReader {
   void Constructors(const Statement& s, const XojoToken& at, const ClassInfo& cls, size_t n, const std::string& shown) {
     const std::vector<const MethodInfo*> fit = FittingConstructors(cls, n);
     if (fit.empty()) {
-      Add(Use::Kind::Constructor, s, at, &cls, cls.name + ".Constructor" + shown,
-          {RuleId::InertObject, "creates an inert object"});
+      Add(Use::Kind::Constructor, s, at, &cls, cls.name + ".Constructor" + shown, RuleId::InertObject,
+          Wording::Kept("creates an inert object"));
       return;
     }
     const OverloadWords::Entry& e = words_.Of(true, fit, [&] {
@@ -217,13 +224,14 @@ class ItemFinder final : public StatementReader {
     std::string subject;
     subject.reserve(cls.name.size() + 12 + e.shown.size() + shown.size());
     subject.append(cls.name).append(".Constructor").append(e.shown).append(shown);
-    Add(Use::Kind::Constructor, s, at, &cls, std::move(subject), e.words.finding);
+    Add(Use::Kind::Constructor, s, at, &cls, std::move(subject), e.words.finding.rule, Cached(e.words.finding.words));
   }
 
   // A handler of the event `e`, at `name`.
   void EventUse(const Statement& s, const XojoToken& name, const EventMatch& e) {
-    Add(Use::Kind::Event, s, name, e.owner, e.owner->name + "." + e.event->declaration.name + " event handler",
-        EventFinding(answers_.Event(*e.owner, *e.event)));
+    const Finding& f = words_.Of(kEvent, e.event, [&] { return EventFinding(answers_.Event(*e.owner, *e.event)); });
+    Add(Use::Kind::Event, s, name, e.owner, e.owner->name + "." + e.event->declaration.name + " event handler", f.rule,
+        Cached(f.words));
   }
 
   // "head.member..." where the head is a known name, a registered class or a project subclass.
@@ -268,14 +276,14 @@ class ItemFinder final : public StatementReader {
     const bool assigned = statementStart && at + 1 < t.size() && IsOp(t[at + 1], "=");
     size_t n = call ? ArgumentCount(t, at + 1) : 0;
     if (!call && statementStart && !assigned && at + 1 < t.size())
-      n = SplitCommas(t, at + 1, t.size()).size();  // "c.setURL url" calls without brackets
-    auto report = [&](const ClassInfo& owner, const std::string& subject, Finding finding) {
+      n = CountCommaParts(t, at + 1, t.size());  // "c.setURL url" calls without brackets
+    auto report = [&](const ClassInfo& owner, std::string subject, const Finding& finding) {
       if (!nilSource.empty()) {
-        Add(Use::Kind::NilObject, s, name, &owner, subject,
-            {RuleId::NilResult, "raises NilObjectException: the object is Nil, because " + nilSource});
+        Add(Use::Kind::NilObject, s, name, &owner, std::move(subject), RuleId::NilResult,
+            Wording("raises NilObjectException: the object is Nil, because " + nilSource));
         return;
       }
-      Add(Use::Kind::Member, s, name, &owner, subject, std::move(finding));
+      Add(Use::Kind::Member, s, name, &owner, std::move(subject), finding.rule, Cached(finding.words));
     };
     const MemberMatch m = ResolveMember(cls, {name.text, shared, handler, assigned, n});
     if (m.kind == MemberMatch::Kind::None) return nullptr;  // the project's own member, or a misspelling
@@ -286,11 +294,13 @@ class ItemFinder final : public StatementReader {
         EventUse(s, name, {m.owner, m.event});
         return nullptr;
       case MemberMatch::Kind::Constant:
-        report(c, prefix, ConstantFinding(answers_.Constant(c, *m.constant)));
+        report(c, prefix,
+               words_.Of(kConstant, m.constant, [&] { return ConstantFinding(answers_.Constant(c, *m.constant)); }));
         return nullptr;
       case MemberMatch::Kind::Property: {
         const std::vector<Effect>& effects = answers_.Property(c, *m.property);
-        report(c, prefix + (assigned ? " = …" : ""), MemberFinding(effects));
+        report(c, prefix + (assigned ? " = …" : ""),
+               words_.Of(kProperty, m.property, [&] { return MemberFinding(effects); }));
         return Continue(m.property->type, effects, prefix, nilSource);
       }
       case MemberMatch::Kind::Methods:
@@ -299,7 +309,8 @@ class ItemFinder final : public StatementReader {
     }
     const std::vector<const MethodInfo*>& fit = m.fit;
     if (assigned) {
-      report(c, prefix + " = …", MemberFinding(answers_.Method(c, *fit[0])));
+      report(c, prefix + " = …",
+             words_.Of(kAssigned, fit[0], [&] { return MemberFinding(answers_.Method(c, *fit[0])); }));
       return nullptr;
     }
     const OverloadWords::Entry& e = words_.Of(false, fit, [&] {
@@ -331,23 +342,33 @@ class ItemFinder final : public StatementReader {
   }
 
   void Add(Use::Kind kind, const Statement& s, const XojoToken& at, const ClassInfo* cls, std::string subject,
-           Finding finding) {
+           const Finding& finding) {
+    Add(kind, s, at, cls, std::move(subject), finding.rule, Wording(finding.words));
+  }
+  void Add(Use::Kind kind, const Statement& s, const XojoToken& at, const ClassInfo* cls, std::string subject,
+           RuleId rule, Wording words) {
     Found f;
     f.kind = kind;
     f.item = &item_;
     PlaceAt(f, at.line, at.column, at.text);
     f.className = cls->name;
     f.subject = std::move(subject);
-    f.rule = finding.rule;
-    f.finding = std::move(finding.words);
+    f.rule = rule;
+    f.finding = std::move(words);
     uses_.push_back(BuildUse(std::move(f), s.state));
   }
+
+  // Words that `words_` holds: viewed when it outlives the uses, else copied.
+  Wording Cached(const std::string& words) const { return wordsKept_ ? Wording::Kept(words) : Wording(words); }
+  // The kinds of member whose words `words_` keeps.
+  static constexpr int kEvent = 0, kConstant = 1, kProperty = 2, kAssigned = 3;
 
   const ProjectTables& tables_;
   const AnswerBook& answers_;
   const ItemCode& item_;
   NamesInScope names_;
   OverloadWords& words_;
+  const bool wordsKept_;
   const Block* block_ = nullptr;
   std::vector<Use> uses_;
   std::vector<XojoToken> scratch_;
@@ -358,7 +379,7 @@ class ItemFinder final : public StatementReader {
 std::vector<Use> FindItemUses(const ProjectTables& tables, const AnswerBook& answers, const ItemCode& item,
                               OverloadWords* words) {
   OverloadWords own;
-  return ItemFinder(tables, answers, item, words != nullptr ? *words : own).Run();
+  return ItemFinder(tables, answers, item, words != nullptr ? *words : own, words != nullptr).Run();
 }
 
 }  // namespace qvzhost::audit

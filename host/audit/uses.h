@@ -31,15 +31,41 @@ class OverloadWords {
   // `make` gives the entry the first time `fit` is asked for, as constructors or as methods.
   template <typename F>
   const Entry& Of(bool constructors, const std::vector<const MethodInfo*>& fit, F make) {
-    Key key{constructors, fit};
-    auto at = entries_.find(key);
-    if (at == entries_.end()) at = entries_.emplace(std::move(key), make()).first;
+    auto at = entries_.find(KeyView{constructors, fit});
+    if (at == entries_.end()) at = entries_.emplace(Key{constructors, fit}, make()).first;
+    return at->second;
+  }
+  // What a property, constant, event or assigned method (`member`, of kind `kind`) does, made by
+  // `make` the first time.
+  template <typename F>
+  const Finding& Of(int kind, const void* member, F make) {
+    const std::pair<int, const void*> key{kind, member};
+    auto at = members_.find(key);
+    if (at == members_.end()) at = members_.emplace(key, make()).first;
     return at->second;
   }
 
  private:
   using Key = std::pair<bool, std::vector<const MethodInfo*>>;
-  std::map<Key, Entry> entries_;
+  struct KeyView {
+    bool constructors;
+    const std::vector<const MethodInfo*>& fit;
+  };
+  // Keys and views of keys in one order, so that a lookup copies no list.
+  struct Less {
+    using is_transparent = void;
+    static std::pair<bool, const std::vector<const MethodInfo*>*> Of(const Key& k) { return {k.first, &k.second}; }
+    static std::pair<bool, const std::vector<const MethodInfo*>*> Of(const KeyView& k) {
+      return {k.constructors, &k.fit};
+    }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      const auto x = Of(a), y = Of(b);
+      return x.first != y.first ? x.first < y.first : *x.second < *y.second;
+    }
+  };
+  std::map<Key, Entry, Less> entries_;
+  std::map<std::pair<int, const void*>, Finding> members_;
 };
 
 // The uses in one item, in line order, against the project's tables; on any thread (the answers
