@@ -24,9 +24,10 @@ const TagKind* KindOf(std::string_view name) {
     for (const TagKind& k : kTagKinds) t[k.name.size()].push_back(&k);
     return t;
   }();
-  if (name.size() > kLongestKind) return nullptr;
+  if (name.empty() || name.size() > kLongestKind) return nullptr;
+  const char first = AsciiLower(name[0]);
   for (const TagKind* k : byLength[name.size()])
-    if (EqualsNoCase(name, k->name)) return k;
+    if (AsciiLower(k->name[0]) == first && EqualsNoCase(name, k->name)) return k;
   return nullptr;
 }
 
