@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void WriteFile(const fs::path& path, const std::string& text) {
+[[maybe_unused]] void WriteFile(const fs::path& path, const std::string& text) {  // unused where the tests skip
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
