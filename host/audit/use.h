@@ -22,7 +22,7 @@ enum class Compiled { Yes, Guarded, Undecided };
 class Wording {
  public:
   Wording() = default;
-  Wording(std::string made) : made_(std::move(made)), own_(true) {}  // NOLINT: made words convert
+  Wording(std::string made) : made_(std::move(made)), own_(true) {}  // not explicit: made words pass as they are
   static Wording Kept(std::string_view kept) {
     Wording w;
     w.kept_ = kept;
