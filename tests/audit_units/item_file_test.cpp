@@ -91,8 +91,8 @@ TEST_F(ItemFile, EachSpellingLeadsToItsFileOrIsRefused) {
     for (const Expected& c : cases) {
       SCOPED_TRACE(given + " " + c.named);
       ProjectItem item;
-      item.kind = "Module";
-      item.name = "M";
+      item.kind = std::string("Module");  // not assigned from a literal: GCC 12 warns wrongly of an overlap
+      item.name = std::string("M");
       item.named = item.relative = c.named;
       item.code = item.text = true;
       item.line = 3;
@@ -124,8 +124,8 @@ TEST_F(ItemFile, NothingIsFoundOutsideTheRootOfTheProject) {
     project.root = project.rootShown = other.string();
     for (const bool text : {true, false}) {
       ProjectItem item;
-      item.kind = text ? "Module" : "Picture";
-      item.name = "M";
+      item.kind = std::string(text ? "Module" : "Picture");
+      item.name = std::string("M");
       item.named = item.relative = "Source/Checks.xojo_code";
       item.code = item.text = text;
       try {
