@@ -36,6 +36,12 @@ size_t Utf8Sequence(const unsigned char* p, size_t i, size_t n) {
   return length;
 }
 
+// The fault at byte `at` of `text`, with its line.
+Utf8Fault FaultAt(std::string_view text, size_t at) {
+  return Utf8Fault{1 + static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n')),
+                   at};
+}
+
 }  // namespace
 
 TextBytes ReadTextBytes(std::string_view text) {
@@ -48,10 +54,6 @@ TextBytes ReadTextBytes(std::string_view text) {
     starts.reserve(n / 24 + 2);
     starts.push_back(static_cast<uint32_t>(start));
   }
-  const auto fault = [&](size_t at) {
-    r.fault = Utf8Fault{
-        1 + static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n')), at};
-  };
   // A line starts after "\n", and after a "\r" that no "\n" follows ("\r\n" ends one line): in a
   // text without "\r", after "\n" alone, as LineStarts has it.
   size_t i = 0;
@@ -71,7 +73,7 @@ TextBytes ReadTextBytes(std::string_view text) {
       if (c >= 0x80) {
         const size_t length = Utf8Sequence(p, i, n);
         if (length == 0) {
-          fault(i);
+          r.fault = FaultAt(text, i);
           return r;
         }
         i += length;
@@ -93,10 +95,7 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const auto fault = [&](size_t at) {
-    return Utf8Fault{
-        1 + static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n')), at};
-  };
+  const auto fault = [&](size_t at) { return FaultAt(text, at); };
   for (size_t i = 0; i < n;) {
     // ASCII 32 bytes at a time, then 8 to come closer to the first byte that is not.
     for (uint64_t w[4]; i + 32 <= n; i += 32) {
@@ -108,29 +107,12 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
       if (w & kHigh) break;
     }
     if (i >= n) break;
-    const unsigned char c = p[i];
-    if (c < 0x80) {
+    if (p[i] < 0x80) {
       ++i;
       continue;
     }
-    size_t length = 0;
-    uint32_t lowest = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2, lowest = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3, lowest = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4, lowest = 0x10000;
-    } else {
-      return fault(i);
-    }
-    if (i + length > n) return fault(i);
-    uint32_t code = c & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return fault(i);
-      code = (code << 6) | (p[i + k] & 0x3F);
-    }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return fault(i);
+    const size_t length = Utf8Sequence(p, i, n);
+    if (length == 0) return fault(i);
     i += length;
   }
   return std::nullopt;
