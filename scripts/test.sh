@@ -25,6 +25,13 @@ keys=()
 for stage in $stages; do keys+=("test-$stage"); done
 bash scripts/ensure-packages.sh --for "${keys[@]}"
 
+# A run from empty build folders writes about 10 GB under build/ and the temporary folder; on a
+# fuller disk some test fails far from the cause.
+free_kb="$(df --output=avail -k . | tail -1)"
+if ((free_kb < 12 * 1024 * 1024)); then
+  echo "test.sh: warning: $((free_kb / 1024 / 1024)) GB free on the disk of $(pwd); a run from empty build folders needs about 10 GB" >&2
+fi
+
 summary="$(mktemp)"
 trap 'rm -f "$summary"' EXIT
 
