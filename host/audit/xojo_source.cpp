@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 #include "host/audit/byte_scan.h"
 
@@ -49,30 +50,55 @@ TextBytes ReadTextBytes(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   const size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  std::vector<uint32_t>& starts = r.lineStarts;
-  if (start < n) {
-    starts.reserve(n / 24 + 2);
-    starts.push_back(static_cast<uint32_t>(start));
-  }
+  // The starts are written into a buffer with room for a step's thirty-two made ahead, copied
+  // out once at the end.
+  size_t capacity = n / 20 + 66;
+  std::unique_ptr<uint32_t[]> owner(new uint32_t[capacity]);
+  uint32_t* base = owner.get();
+  uint32_t* out = base;
+  uint32_t* full = base + capacity - 32;  // from here on, no room for a step
+  const auto room = [&] {
+    if (out < full) [[likely]]
+      return;
+    const size_t count = static_cast<size_t>(out - base);
+    capacity *= 2;
+    std::unique_ptr<uint32_t[]> larger(new uint32_t[capacity]);
+    std::memcpy(larger.get(), base, count * sizeof(uint32_t));
+    owner = std::move(larger);
+    base = owner.get();
+    out = base + count;
+    full = base + capacity - 32;
+  };
+  if (start < n) *out++ = static_cast<uint32_t>(start);
   // A line starts after "\n", and after a "\r" that no "\n" follows ("\r\n" ends one line): in a
   // text without "\r", after "\n" alone, as LineStarts has it.
   size_t i = 0;
   for (;;) {
-    // Sixteen bytes of plain text (no byte from 0x80 on, no "\r", no NUL) at a time.
+    // Plain text (no byte from 0x80 on, no "\r", no NUL) thirty-two bytes at a time, then sixteen.
+    for (; i + 32 <= n; i += 32) {
+      const bytes::Block a = bytes::Load(p + i), b = bytes::Load(p + i + 16);
+      if (bytes::Mask(a | b) | bytes::Mask((a == '\r') | (a == 0) | (b == '\r') | (b == 0))) break;
+      room();
+      for (uint32_t m = bytes::Mask(a == '\n') | bytes::Mask(b == '\n') << 16; m != 0; m &= m - 1)
+        *out++ = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1);
+    }
     for (; i + 16 <= n; i += 16) {
       const bytes::Block b = bytes::Load(p + i);
       if (bytes::Mask(b) | bytes::Mask((b == '\r') | (b == 0))) break;
+      room();
       for (uint32_t m = bytes::Mask(b == '\n'); m != 0; m &= m - 1)
-        starts.push_back(static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1));
+        *out++ = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1);
     }
     if (i >= n) break;
     // The rest of these sixteen, or of the text, one by one; a character may end past them.
     const size_t stop = std::min(n, i + 16);
+    room();
     while (i < stop) {
       const unsigned char c = p[i];
       if (c >= 0x80) {
         const size_t length = Utf8Sequence(p, i, n);
         if (length == 0) {
+          r.lineStarts.assign(base, out);
           r.fault = FaultAt(text, i);
           return r;
         }
@@ -80,14 +106,15 @@ TextBytes ReadTextBytes(std::string_view text) {
         continue;
       }
       if (c == '\n' || (c == '\r' && (i + 1 >= n || p[i + 1] != '\n'))) {
-        if (i + 1 >= start) starts.push_back(static_cast<uint32_t>(i + 1));
+        if (i + 1 >= start) *out++ = static_cast<uint32_t>(i + 1);
       } else if (c == 0 && !r.nul) {
         r.nul = i;
       }
       ++i;
     }
   }
-  if (!starts.empty() && starts.back() != n) starts.push_back(static_cast<uint32_t>(n));
+  if (out != base && out[-1] != n) *out++ = static_cast<uint32_t>(n);
+  r.lineStarts.assign(base, out);
   return r;
 }
 

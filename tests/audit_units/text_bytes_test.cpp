@@ -73,8 +73,23 @@ TEST(ReadTextBytes, EdgesOfTheText) {
   for (const std::string& text :
        {std::string(), std::string("\xEF\xBB\xBF"), std::string("\xEF\xBB\xBF\n"), std::string("\r"), std::string("\n"),
         std::string("no line end"), std::string(31, 'a') + "\r", std::string(32, 'a') + "\r\n",
-        std::string(33, 'a') + std::string(1, '\0')})
+        std::string(33, 'a') + std::string(1, '\0'),
+        // More lines than the room made ahead for them: one a byte.
+        std::string(1 << 20, '\n'), std::string(1 << 20, '\r') + "\xC3\xA9"})
     ExpectSame(text);
+}
+
+// Each line end, NUL and character at every offset against the steps of sixteen and thirty-two
+// bytes: a "\r" that ends a step with its "\n" in the next, a "\r" or "\n" that is the last byte.
+TEST(ReadTextBytes, AtEveryOffsetOfTheSteps) {
+  for (const std::string& mark :
+       std::vector<std::string>{"\r\n", "\r", "\n", "\n\r", "\r\r", std::string(1, '\0'), "\xC3\xA9"})
+    for (size_t before = 0; before < 100; ++before)
+      for (size_t after : {0, 1, 15, 16, 31, 33, 70}) {
+        ExpectSame(std::string(before, 'a') + mark + std::string(after, 'b'));
+        ExpectSame(std::string(before, '\n') + mark + std::string(after, '\r'));
+        if (HasFatalFailure()) return;
+      }
 }
 
 }  // namespace
