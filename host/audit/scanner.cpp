@@ -191,11 +191,13 @@ class Scanner {
   // "CompatibilityFlags = EXPRESSION" in a tag line's rest, up to a "," outside brackets; true when there is one.
   bool CompatibilityFlags(std::string_view rest, uint32_t line, Targets& flags, uint32_t& undecided) {
     static constexpr std::string_view kWord = "CompatibilityFlags";
+    if (rest.size() < kWord.size()) return false;
+    const size_t last = rest.size() - kWord.size();  // where the word may start at the latest
     size_t at = 0;
     for (;; ++at) {
-      while (at < rest.size() && (rest[at] | 0x20) != 'c') ++at;  // the first "c" or "C"
-      if (at == rest.size()) return false;
-      if (rest.size() - at >= kWord.size() && EqualsNoCase(rest.substr(at, kWord.size()), kWord) &&
+      while (at <= last && (rest[at] | 0x20) != 'c') ++at;  // the first "c" or "C"
+      if (at > last) return false;
+      if (EqualsNoCase(rest.substr(at, kWord.size()), kWord) &&
           (at == 0 || !InXojoName(static_cast<unsigned char>(rest[at - 1]))))
         break;
     }
@@ -222,10 +224,17 @@ class Scanner {
 
   // The name after "#tag" and, for "#tag Events NAME", the control's name.
   static std::string_view Word(std::string_view& rest) {
+    static constexpr auto kInWord = [] {
+      std::array<bool, 256> t{};
+      for (int c = 0; c < 256; ++c)
+        t[static_cast<size_t>(c)] =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+      return t;
+    }();
     size_t a = 0;
     while (a < rest.size() && (rest[a] == ' ' || rest[a] == '\t' || rest[a] == ',')) ++a;
     size_t b = a;
-    while (b < rest.size() && (IsAsciiLetter(rest[b]) || IsAsciiDigit(rest[b]) || rest[b] == '_')) ++b;
+    while (b < rest.size() && kInWord[static_cast<unsigned char>(rest[b])]) ++b;
     const std::string_view w = rest.substr(a, b - a);
     rest.remove_prefix(b);
     return w;
@@ -234,11 +243,12 @@ class Scanner {
   void Tag(std::string_view rest, uint32_t line) {
     const std::string_view name = Word(rest);
     if (name.empty()) throw Error(line, "#tag without a name");
-    const TagKind* kind = KindOf(name);
-    if (kind == nullptr && name.size() > 3 && EqualsNoCase(name.substr(0, 3), "End")) {
+    // No kind's name starts with "End" (kNoKindStartsWithEnd): "#tag EndNAME" closes NAME.
+    if (name.size() > 3 && EqualsNoCase(name.substr(0, 3), "End")) {
       Close(name.substr(3), line);
       return;
     }
+    const TagKind* kind = KindOf(name);
     if (kind != nullptr && kind->role == Role::Line) {
       // "#tag CompatibilityFlags = ..." applies to what holds it.
       const std::string_view whole(name.data(), static_cast<size_t>(rest.data() + rest.size() - name.data()));

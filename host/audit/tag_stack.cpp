@@ -8,26 +8,35 @@ namespace qvzhost::audit {
 
 namespace {
 
-constexpr size_t kLongestKind = [] {
-  size_t n = 0;
-  for (const TagKind& k : kTagKinds) n = std::max(n, k.name.size());
-  return n;
+// The kinds in a table of open addressing by length, first and last letter (any case), made once
+// at compilation: a slot holds 1 + the kind's index in kTagKinds, 0 when empty. A name is
+// compared with the kinds from its slot on to the next empty one, in the table's order.
+constexpr size_t kSlots = 256;
+
+constexpr size_t SlotOf(std::string_view name) {
+  const auto lower = [](char c) { return static_cast<size_t>(static_cast<unsigned char>(c) | 0x20); };
+  return (name.size() * 9 + lower(name.front()) * 45 + lower(name.back()) * 5) % kSlots;
+}
+
+constexpr auto kKindSlots = [] {
+  static_assert(std::size(kTagKinds) < kSlots / 2 && std::size(kTagKinds) < 255);
+  std::array<uint8_t, kSlots> t{};
+  for (size_t k = 0; k < std::size(kTagKinds); ++k) {
+    size_t slot = SlotOf(kTagKinds[k].name);
+    while (t[slot] != 0) slot = (slot + 1) % kSlots;
+    t[slot] = static_cast<uint8_t>(k + 1);
+  }
+  return t;
 }();
 
 }  // namespace
 
 const TagKind* KindOf(std::string_view name) {
-  // The kinds by length, in the table's order, made once: a tag line of every method is compared
-  // with the few of its length.
-  static const std::array<std::vector<const TagKind*>, kLongestKind + 1> byLength = [] {
-    std::array<std::vector<const TagKind*>, kLongestKind + 1> t;
-    for (const TagKind& k : kTagKinds) t[k.name.size()].push_back(&k);
-    return t;
-  }();
-  if (name.empty() || name.size() > kLongestKind) return nullptr;
-  const char first = AsciiLower(name[0]);
-  for (const TagKind* k : byLength[name.size()])
-    if (AsciiLower(k->name[0]) == first && EqualsNoCase(name, k->name)) return k;
+  if (name.empty()) return nullptr;
+  for (size_t slot = SlotOf(name); kKindSlots[slot] != 0; slot = (slot + 1) % kSlots) {
+    const TagKind& k = kTagKinds[kKindSlots[slot] - 1];
+    if (k.name.size() == name.size() && EqualsNoCase(name, k.name)) return &k;
+  }
   return nullptr;
 }
 
@@ -38,8 +47,11 @@ bool TagStack::InText() const {
 }
 
 bool TagStack::CloseUnknownUpTo(std::string_view name) {
-  while (!tags_.empty() && !EqualsNoCase(tags_.back().name, name) && tags_.back().kind == nullptr) tags_.pop_back();
-  return !tags_.empty() && EqualsNoCase(tags_.back().name, name);
+  for (; !tags_.empty(); tags_.pop_back()) {
+    if (EqualsNoCase(tags_.back().name, name)) return true;
+    if (tags_.back().kind != nullptr) return false;
+  }
+  return false;
 }
 
 const OpenTag* TagStack::Innermost(std::string_view name) const {

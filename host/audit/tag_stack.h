@@ -98,6 +98,15 @@ inline constexpr TagKind kTagKinds[] = {
     {"CompatibilityFlags", Role::Line},
 };
 
+// No kind's name starts with "End" in any case: a tag named so is the end of another.
+inline constexpr bool kNoKindStartsWithEnd = [] {
+  for (const TagKind& k : kTagKinds)
+    if (k.name.size() >= 3 && (k.name[0] | 0x20) == 'e' && (k.name[1] | 0x20) == 'n' && (k.name[2] | 0x20) == 'd')
+      return false;
+  return true;
+}();
+static_assert(kNoKindStartsWithEnd);
+
 // The kind of a tag named so (any letter case), or null for one the audit does not know.
 const TagKind* KindOf(std::string_view name);
 
