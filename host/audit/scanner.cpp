@@ -265,7 +265,6 @@ class Scanner {
       b.kind = kind->block;
       b.line = line;
       if (b.kind == Block::Kind::Event) b.control = control_;
-      if (b.Code()) b.states.reserve(4);  // the body's first state and an #If, #Else, #EndIf: grown once
       code_.blocks.push_back(std::move(b));
       block = static_cast<int>(code_.blocks.size() - 1);
     }

@@ -9,6 +9,7 @@
 
 #include "host/audit/condition.h"
 #include "host/audit/file_text.h"
+#include "host/audit/inline_vector.h"
 #include "host/audit/project.h"
 #include "host/audit/xojo_source.h"
 
@@ -39,16 +40,16 @@ struct Block {
   // Declaration: an external method, delegate or hook, a line that declares and runs nothing.
   enum class Kind : uint8_t { Method, Event, MenuHandler, Getter, Setter, Property, ComputedProperty, Declaration };
   Kind kind = Kind::Method;
-  std::string control;                // for an Event inside "#tag Events NAME"
-  uint32_t line = 0;                  // of its #tag line
-  std::vector<Statement> statements;  // the first line (Sub, Function, Get, Set), or a property's lines
+  std::string control;                    // for an Event inside "#tag Events NAME"
+  uint32_t line = 0;                      // of its #tag line
+  InlineVector<Statement, 1> statements;  // the first line (Sub, Function, Get, Set), or a property's lines
   // The body of a method or event, most of a project, stays text: its lines, and from which line
   // on each #If state holds (a line of its own for each #If, #ElseIf, #Else and #EndIf).
   uint32_t bodyFirst = 0, bodyLast = 0;
   struct StateFrom {
     uint32_t line, state;
   };
-  std::vector<StateFrom> states;
+  InlineVector<StateFrom, 4> states;  // the body's first state and an #If, #Else, #EndIf in place
   bool Code() const { return kind != Kind::Property && kind != Kind::ComputedProperty && kind != Kind::Declaration; }
 };
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ std::string Lanes(const Targets& t) {
   return s;
 }
 
-std::vector<uint32_t> LinesOf(const std::vector<Statement>& statements) {
+std::vector<uint32_t> LinesOf(std::span<const Statement> statements) {
   std::vector<uint32_t> lines;
   for (const Statement& s : statements) lines.push_back(s.line);
   return lines;
