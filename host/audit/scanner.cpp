@@ -38,6 +38,10 @@ class Scanner {
  private:
   void Line(std::string_view line, uint32_t number) {
     const size_t start = FirstNonBlank(line);
+    if (!continuing_ && start == std::string_view::npos) {  // a blank line: no statement, none ends
+      if (Collecting()) body_ = Body();
+      return;
+    }
     if (!continuing_ && start != std::string_view::npos) {
       if (line[start] == '#') {
         if (line.size() - start >= 4 && EqualsNoCase(line.substr(start, 4), "#tag")) {
@@ -128,8 +132,7 @@ class Scanner {
       if (found == nullptr) break;
       const auto hash = static_cast<uint32_t>(static_cast<const char*>(found) - base);
       while (line < count && starts[line] <= hash) ++line;
-      const std::string_view text = code_.Line(line);
-      if (FirstNonBlank(text) == hash - starts[line - 1]) {
+      if (BlanksBetween(starts[line - 1], hash)) {  // the "#" starts its line
         next = line;
         break;
       }
@@ -137,8 +140,8 @@ class Scanner {
     }
     // Blank lines are no body lines; the others are from the first of them to the last.
     uint32_t first = number, last = next - 1;
-    while (first <= last && FirstNonBlank(code_.Line(first)) == std::string_view::npos) ++first;
-    while (last > first && FirstNonBlank(code_.Line(last)) == std::string_view::npos) --last;
+    while (first <= last && Blank(first)) ++first;
+    while (last > first && Blank(last)) --last;
     if (first <= last) {
       Block& b = code_.blocks[static_cast<size_t>(body_)];
       if (b.bodyFirst == 0) {
@@ -148,6 +151,22 @@ class Scanner {
       b.bodyLast = last;
     }
     return next;
+  }
+
+  // Whether the bytes of the text from `from` to `to` are all blanks (space or tab).
+  bool BlanksBetween(size_t from, size_t to) const {
+    const char* p = code_.text.data() + from;
+    const char* const end = code_.text.data() + to;
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    return p == end;
+  }
+
+  // Whether line `number` holds blanks only: a "\r" or "\n" in a line is its end.
+  bool Blank(uint32_t number) const {
+    const char* p = code_.text.data() + code_.lineStarts[number - 1];
+    const char* const end = code_.text.data() + code_.lineStarts[number];
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
+    return p == end || *p == '\n' || *p == '\r';
   }
 
   // Whether a line, outside a window's layout, is a statement of its own that starts with a name:

@@ -272,6 +272,32 @@ TEST(ScannerBlocks, KeepsTheBodyAroundDirectivesAndBlankLines) {
   EXPECT_EQ(code.blocks[0].bodyLast, 9u);
 }
 
+// The same with each line end, blank lines of spaces and tabs around the body, and a "#" after
+// the start of a line.
+TEST(ScannerBlocks, KeepsTheBodyBetweenBlankLinesOfEveryLineEnd) {
+  for (const std::string end : {"\n", "\r\n", "\r"}) {
+    const std::vector<std::string> lines = {"#tag Module",      // 1
+                                            "#tag Method",      // 2
+                                            "Sub Run()",        // 3
+                                            " \t",              // 4
+                                            "  x = 1 // #If",   // 5
+                                            "",                 // 6
+                                            "  y = 2",          // 7
+                                            "\t ",              // 8
+                                            "End Sub",          // 9
+                                            "  \t",             // 10
+                                            "",                 // 11
+                                            "#tag EndMethod",   // 12
+                                            "#tag EndModule"};  // 13
+    std::string text;
+    for (const std::string& line : lines) text += line + end;
+    const ItemCode code = Scan(text);
+    ASSERT_EQ(code.blocks.size(), 1u) << testing::PrintToString(end);
+    EXPECT_EQ(code.blocks[0].bodyFirst, 5u) << testing::PrintToString(end);
+    EXPECT_EQ(code.blocks[0].bodyLast, 9u) << testing::PrintToString(end);
+  }
+}
+
 std::string MethodBody(const std::string& body) {
   return "#tag Class\nProtected Class Checks\n#tag Method\nSub Run()\n" + body +
          "End Sub\n#tag EndMethod\n#tag "
