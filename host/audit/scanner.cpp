@@ -131,6 +131,7 @@ class Scanner {
       const void* found = std::memchr(base + at, '#', end - at);
       if (found == nullptr) break;
       const auto hash = static_cast<uint32_t>(static_cast<const char*>(found) - base);
+      while (line + 4 <= count && starts[line + 3] <= hash) line += 4;
       while (line < count && starts[line] <= hash) ++line;
       if (BlanksBetween(starts[line - 1], hash)) {  // the "#" starts its line
         next = line;
@@ -161,12 +162,15 @@ class Scanner {
     return p == end;
   }
 
-  // Whether line `number` holds blanks only: a "\r" or "\n" in a line is its end.
+  // Whether line `number` holds blanks only.
   bool Blank(uint32_t number) const {
     const char* p = code_.text.data() + code_.lineStarts[number - 1];
-    const char* const end = code_.text.data() + code_.lineStarts[number];
+    const char* end = code_.text.data() + code_.lineStarts[number];
+    if (end > p && end[-1] == '\n') --end;
+    if (end > p && end[-1] == '\r') --end;
+    if (end > p && end[-1] != ' ' && end[-1] != '\t') return false;  // most lines end so
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
-    return p == end || *p == '\n' || *p == '\r';
+    return p == end;
   }
 
   // Whether a line, outside a window's layout, is a statement of its own that starts with a name:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string>
@@ -302,6 +303,24 @@ std::string MethodBody(const std::string& body) {
   return "#tag Class\nProtected Class Checks\n#tag Method\nSub Run()\n" + body +
          "End Sub\n#tag EndMethod\n#tag "
          "EndClass\n";
+}
+
+// A directive after any number of body lines is found on its own line: the states start on the
+// lines after the #If and the #EndIf.
+TEST(ScannerBlocks, FindsADirectiveAfterAnyNumberOfBodyLines) {
+  for (uint32_t k = 0; k < 14; ++k) {
+    std::string body;
+    for (uint32_t i = 0; i < k; ++i) body += i == 1 ? "  x = \"#\"\n" : "  x = 1\n";
+    body += "\t  #If TargetWindows Then\n  y = 2\n  #EndIf\n";  // lines 5 + k to 7 + k
+    const ItemCode code = Scan(MethodBody(body));
+    ASSERT_EQ(code.blocks.size(), 1u);
+    const Block& b = code.blocks[0];
+    std::vector<uint32_t> lines;
+    for (const Block::StateFrom& f : b.states) lines.push_back(f.line);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), 6 + k), lines.end()) << k << ": " << testing::PrintToString(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), 8 + k), lines.end()) << k << ": " << testing::PrintToString(lines);
+    EXPECT_EQ(b.bodyLast, 8 + k) << k;
+  }
 }
 
 // Where each body line is compiled: #If, #ElseIf, #Else and #EndIf, one-line #If and a method's
