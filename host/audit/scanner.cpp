@@ -349,9 +349,22 @@ class Scanner {
   }
 
   Targets Evaluate(std::span<const XojoToken> condition, uint32_t line) {
+    // A condition of one line is its text from its first token to its last, blanks between them:
+    // the same text is the same condition.
+    std::string_view text;
+    if (!condition.empty() && condition.front().line == condition.back().line) {
+      const std::string_view a = condition.front().text, b = condition.back().text;
+      text = std::string_view(a.data(), static_cast<size_t>(b.data() + b.size() - a.data()));
+      for (const Decided& d : decided_)
+        if (d.text.size() == text.size() && d.text == text) return d.targets;
+    }
     bool tooDeep = false;
     const Targets t = EvaluateCondition(condition, context_, &tooDeep);
     if (tooDeep) throw Error(line, "the condition nests brackets deeper than " + std::to_string(kMaxConditionDepth));
+    if (!text.empty()) {
+      decided_[decidedNext_] = {text, t};
+      decidedNext_ = (decidedNext_ + 1) % decided_.size();
+    }
     return t;
   }
 
@@ -463,6 +476,14 @@ class Scanner {
   uint32_t state_ = 0;
   static constexpr uint32_t kNoState = ~uint32_t{0};
   uint32_t singleLine_ = kNoState;  // the state of a one-line #If's statement
+  // The last conditions decided in this item, by their text: a project repeats its few
+  // conditions ("TargetWindows") in method after method.
+  struct Decided {
+    std::string_view text;
+    Targets targets;
+  };
+  std::array<Decided, 8> decided_{};
+  size_t decidedNext_ = 0;
   bool continuing_ = false;
 };
 

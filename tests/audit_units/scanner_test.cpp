@@ -323,6 +323,49 @@ TEST(ScannerBlocks, FindsADirectiveAfterAnyNumberOfBodyLines) {
   }
 }
 
+// The targets where a body line is compiled, from the last state that starts on it or before.
+Targets TargetsAt(const ItemCode& code, const Block& b, uint32_t line) {
+  uint32_t state = 0;
+  for (const Block::StateFrom& f : b.states)
+    if (f.line <= line) state = f.state;
+  return code.states[state].targets;
+}
+
+// Conditions of an item decided in turn, more of them than the scan keeps decided, some of the
+// same length, each again later: each decides its body as in an item of that method alone.
+TEST(ScannerBlocks, DecidesEachConditionOfAnItemAsAlone) {
+  const std::vector<std::string> conditions = {"TargetLinux",
+                                               "TargetMacOS",
+                                               "TargetWin32",
+                                               "TargetX86",
+                                               "TargetARM",
+                                               "Target64Bit",
+                                               "Not TargetLinux",
+                                               "TargetLinux Or TargetWin32",
+                                               "TargetX86  And TargetLinux",
+                                               "TargetDesktop",
+                                               "TargetX86 And TargetLinux",
+                                               "TargetMacOS",
+                                               "TargetLinux",
+                                               "Not  TargetLinux"};
+  const auto method = [](const std::string& condition) {
+    return "#tag Method, Flags = &h0\nSub M()\n#If " + condition + " Then\nx = 1\n#EndIf\nEnd Sub\n#tag EndMethod\n";
+  };
+  std::string all = "#tag Module\nProtected Module M\n";
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& c : conditions) all += method(c);
+  all += "#tag EndModule\n";
+  const ItemCode code = Scan(all);
+  ASSERT_EQ(code.blocks.size(), 2 * conditions.size());
+  for (size_t i = 0; i < code.blocks.size(); ++i) {
+    const std::string& c = conditions[i % conditions.size()];
+    const ItemCode alone = Scan("#tag Module\nProtected Module M\n" + method(c) + "#tag EndModule\n");
+    ASSERT_EQ(alone.blocks.size(), 1u);
+    const uint32_t line = 2 + 7 * static_cast<uint32_t>(i) + 4;  // x = 1
+    EXPECT_EQ(TargetsAt(code, code.blocks[i], line), TargetsAt(alone, alone.blocks[0], 6)) << i << ": " << c;
+  }
+}
+
 // Where each body line is compiled: #If, #ElseIf, #Else and #EndIf, one-line #If and a method's
 // CompatibilityFlags.
 TEST(ScannerBlocks, GivesEachBodyLineItsCompileState) {
