@@ -70,6 +70,16 @@ class Scanner {
     if (!continuing_) {
       statementStart_ = static_cast<uint32_t>(code_.tokens.size());
       statementFirst_ = statementLast_ = 0;
+      // "#EndIf" or "#Else" alone on its line: its one token, as ReadLineTokens gives it, without
+      // reading the line.
+      if (const std::string_view word = AloneDirective(line.substr(start)); !word.empty()) {
+        keepAll_ = true;
+        code_.tokens.push_back({XojoToken::Kind::Directive, word, number, static_cast<uint32_t>(start + 1)});
+        statementFirst_ = statementLast_ = number;
+        EndStatement();
+        body_ = Body();
+        return;
+      }
     }
     // Only the tokens a statement is read for are kept: all of an #If, #ElseIf, #Else or #EndIf,
     // the first three of a window's line ("Begin TYPE NAME"), the first two of the item's own
@@ -109,6 +119,18 @@ class Scanner {
     for (std::string_view word : {"If", "ElseIf", "Else", "EndIf"})
       if (StartsWithWord(text, word)) return true;
     return false;
+  }
+
+  // "#EndIf" or "#Else" (any case) when `text` is that and blanks, else empty.
+  static std::string_view AloneDirective(std::string_view text) {
+    if (text.empty() || text[0] != '#') return {};
+    for (std::string_view word : {"EndIf", "Else"}) {
+      if (text.size() <= word.size() || !EqualsNoCase(text.substr(1, word.size()), word)) continue;
+      for (size_t i = 1 + word.size(); i < text.size(); ++i)
+        if (text[i] != ' ' && text[i] != '\t') return {};
+      return text.substr(0, 1 + word.size());
+    }
+    return {};
   }
 
   // `text` starts with the name `word`, any case, and no longer name.

@@ -366,6 +366,47 @@ TEST(ScannerBlocks, DecidesEachConditionOfAnItemAsAlone) {
   }
 }
 
+// What a scan gives of an item in short: its error, or each block's body and states.
+std::string Summary(const std::string& text) {
+  try {
+    const ItemCode code = Scan(text);
+    std::string s;
+    for (const Block& b : code.blocks) {
+      s += std::to_string(b.bodyFirst);
+      s += '-';
+      s += std::to_string(b.bodyLast);
+      s += ':';
+      for (const Block::StateFrom& f : b.states) {
+        s += ' ';
+        s += std::to_string(f.line);
+        s += '=';
+        s += Lanes(code.states[f.state].targets);
+      }
+      s += '\n';
+    }
+    return s;
+  } catch (const InputError& e) {
+    return e.message;
+  }
+}
+
+// An #Else or #EndIf line of any spelling is read as the same line with a comment after it:
+// those alone on their line are taken without the tokenizer.
+TEST(ScannerBlocks, ReadsAnElseOrEndIfAloneAsWithAComment) {
+  for (const std::string middle : {"#Else", "  #else  ", "#ELSE\t", "#ElseX", "#Else_", "#Else If TargetLinux Then"})
+    for (const std::string last : {"#EndIf", "\t#endif \t", "#ENDIF", "#EndIfX", "#EndIf_", "#EndIf1", "#End If"}) {
+      const auto text = [&](const std::string& comment) {
+        std::string body = "  #If TargetWin32 Then\n  a = 1\n";
+        body.append(middle).append(comment).append("\n  b = 2\n").append(last).append(comment).append("\n  c = 3\n");
+        return MethodBody(body);
+      };
+      EXPECT_EQ(Summary(text("")), Summary(text(" // said")))
+          << testing::PrintToString(middle) << " " << testing::PrintToString(last);
+    }
+  EXPECT_EQ(Summary(MethodBody("  #If TargetWin32 Then\n  a = 1\n  #Else\n  b = 2\n  #EndIf\n")),
+            "6-10: 6=TTFF 6=TTFF 8=FFTT 10=TTTT\n");
+}
+
 // Where each body line is compiled: #If, #ElseIf, #Else and #EndIf, one-line #If and a method's
 // CompatibilityFlags.
 TEST(ScannerBlocks, GivesEachBodyLineItsCompileState) {
