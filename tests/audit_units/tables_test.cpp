@@ -93,6 +93,28 @@ TEST(ReadDeclarations, KeepsWhatOtherItemsNeedWithoutTheText) {
   }
 }
 
+// A constructor is found wherever its name is on the line, in any letter case; a name one
+// letter short declares none.
+TEST(ReadDeclarations, FindsAConstructorAtEveryPlaceOfItsLine) {
+  const auto declares = [](const std::string& first) {
+    ProjectItem item;
+    item.kind = "Class";
+    item.name = "Item";
+    item.named = item.relative = item.file = item.fromRoot = "Item.xojo_code";
+    const std::string text = "#tag Class\nProtected Class C\n\t#tag Method, Flags = &h0\n" + first +
+                             "\n\t\tEnd Sub\n\t#tag EndMethod\nEnd Class\n#tag EndClass\n";
+    const ItemCode code = ScanItemText(item, FileText::Own(text), ConditionContext{ProjectType::Desktop, {}});
+    return ReadDeclarations(code).constructor;
+  };
+  for (size_t pad = 0; pad < 40; ++pad)
+    for (const std::string name : {"Constructor", "CONSTRUCTOR", "constructor", "Constructo"}) {
+      const std::string line = std::string(pad, ' ') + "Sub " + name;
+      EXPECT_EQ(declares(line), name != "Constructo") << pad << " " << name;  // the name last
+      EXPECT_EQ(declares(line + "()"), name != "Constructo") << pad << " " << name;
+      EXPECT_EQ(declares(line + "(a As Integer, b As String)"), name != "Constructo") << pad << " " << name;
+    }
+}
+
 ItemDeclarations Declared(std::string kind, std::string name, std::vector<std::string> inherits,
                           bool constructor = false, std::vector<Property> properties = {}) {
   return {std::move(name), std::move(kind), std::move(inherits), constructor, std::move(properties)};
