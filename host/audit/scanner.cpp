@@ -306,11 +306,10 @@ class Scanner {
     int block = -1;
     // Inside notes, view properties and the like nothing is code, whatever its tag.
     if (kind != nullptr && kind->MakesBlock() && !InText()) {
-      Block b;
+      Block& b = code_.blocks.emplace_back();  // made in place: a block is large
       b.kind = kind->block;
       b.line = line;
       if (b.kind == Block::Kind::Event) b.control = control_;
-      code_.blocks.push_back(std::move(b));
       block = static_cast<int>(code_.blocks.size() - 1);
     }
     if (EqualsNoCase(name, "Events")) control_ = std::string(Word(rest));
