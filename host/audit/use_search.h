@@ -59,12 +59,15 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
     if (a == 'a' && b == 's' && (p[k + 2] == ' ' || p[k + 2] == '\t')) after = k + 3;
     if (a == 'n' && b == 'e' && (p[k + 2] | 0x20u) == 'w' && (p[k + 3] == ' ' || p[k + 3] == '\t')) after = k + 4;
     if (after == 0) return false;
-    after = gap(after);
-    if (after + 3 < n && (p[after] | 0x20u) == 'n' && (p[after + 1] | 0x20u) == 'e' && (p[after + 2] | 0x20u) == 'w' &&
-        (p[after + 3] == ' ' || p[after + 3] == '\t'))
-      after += 4;  // "As New C"
-    after = gap(after);
-    if (after >= n || !InXojoName(p[after])) return false;
+    // Most often a name follows at once, neither "New" nor "_": it is the type's.
+    if (after >= n || !InXojoName(p[after]) || p[after] == '_' || (p[after] | 0x20u) == 'n') {
+      after = gap(after);
+      if (after + 3 < n && (p[after] | 0x20u) == 'n' && (p[after + 1] | 0x20u) == 'e' &&
+          (p[after + 2] | 0x20u) == 'w' && (p[after + 3] == ' ' || p[after + 3] == '\t'))
+        after += 4;  // "As New C"
+      after = gap(after);
+      if (after >= n || !InXojoName(p[after])) return false;
+    }
     const bool longer = after + 1 < n && InXojoName(p[after + 1]);
     if (!mayStart(static_cast<char>(p[after]), longer ? static_cast<char>(p[after + 1]) : '\0')) return false;
     size_t last = after + 1;

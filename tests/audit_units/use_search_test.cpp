@@ -18,21 +18,35 @@ bool IsType(std::string_view name) { return EqualsNoCase(name, "Req") || EqualsN
 
 // Byte by byte: at k (the range's start, or after a byte that is no part of a name), "as" or "new"
 // in any case and a blank, blanks, "new" and a blank after "as" perhaps, blanks, then a type's name
-// that ends before `end`.
+// that ends before `end`. Where blanks may stand, so may "_" ending a line (after it blanks and a
+// comment) and the blanks of the next line.
 size_t Plain(std::string_view t, size_t from, size_t end) {
   const auto lower = [&](size_t i) { return static_cast<char>(t[i] | 0x20); };
   const auto blank = [&](size_t i) { return i < end && (t[i] == ' ' || t[i] == '\t'); };
+  const auto lineEnd = [&](size_t i) { return i < end && (t[i] == '\n' || t[i] == '\r'); };
+  const auto blanks = [&](size_t i) {
+    for (;;) {
+      while (blank(i)) ++i;
+      if (i >= end || t[i] != '_' || (i + 1 < end && InXojoName(static_cast<unsigned char>(t[i + 1])))) return i;
+      size_t e = i + 1;
+      while (blank(e)) ++e;
+      if (e < end && (t[e] == '\'' || t.substr(e, 2) == "//"))
+        while (e < end && !lineEnd(e)) ++e;
+      if (!lineEnd(e)) return i;
+      i = e + (t.substr(e, 2) == "\r\n" && e + 1 < end ? 2 : 1);
+    }
+  };
   for (size_t k = from; k + 3 < end; ++k) {
     if (k > from && InXojoName(static_cast<unsigned char>(t[k - 1]))) continue;
     size_t after = 0;
     if (lower(k) == 'a' && lower(k + 1) == 's' && blank(k + 2)) after = k + 3;
     if (lower(k) == 'n' && lower(k + 1) == 'e' && lower(k + 2) == 'w' && blank(k + 3)) after = k + 4;
     if (after == 0) continue;
-    while (blank(after)) ++after;
+    after = blanks(after);
     if (after + 3 < end && lower(after) == 'n' && lower(after + 1) == 'e' && lower(after + 2) == 'w' &&
         blank(after + 3))
       after += 4;
-    while (blank(after)) ++after;
+    after = blanks(after);
     size_t last = after;
     while (last < end && InXojoName(static_cast<unsigned char>(t[last]))) ++last;
     if (last > after && IsType(t.substr(after, last - after))) return k;
@@ -41,9 +55,11 @@ size_t Plain(std::string_view t, size_t from, size_t end) {
 }
 
 TEST(FindAsOrNewBeforeType, AsAPlainReading) {
-  const std::vector<std::string> words = {"As", "as",      "AS",   "New",   "new", "Req",      "req", "Q",  "q",
-                                          "Qx", "Integer", "Case", "names", "x",   " ",        "  ",  "\t", "(",
-                                          ")",  ",",       "=",    ".",     "\n",  "\xC3\xA9", "1"};
+  const std::vector<std::string> words = {"As", "as", "AS", "New", "new", "Req", "req", "Q", "q", "Qx", "Integer",
+                                          "Case", "names", "x", " ", "  ", "\t", "(", ")", ",", "=", ".", "\n",
+                                          "\xC3\xA9", "1", "_", " _", "\r\n", "\r", "'", "//", "_x", "ne",
+                                          // the shapes a use takes, whole, for many rounds to meet them
+                                          " As ", "New ", "As New ", " As _\n", "As _ ' Req\r\n", " New _ // x\n  "};
   std::mt19937 random(7);
   for (int round = 0; round < 40000; ++round) {
     std::string text;
