@@ -118,4 +118,36 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
   return std::string_view::npos;
 }
 
+// Where a search hit at `at` of `line` lies in a string or a comment, as the tokenizer reads the
+// line: the place in the line past the string (a closing quote's end, else the line's end), or
+// the line's size for a comment; npos when it lies in code ("Rem" is left to the tokenizer).
+inline size_t PastQuoted(std::string_view line, size_t at) {
+  bool quoted = false;
+  // Whether the byte at k ends the code of the line (a comment starts there).
+  const auto look = [&](size_t k) {
+    const char c = line[k];
+    if (c == '"') {
+      quoted = !quoted;  // "" inside a string closes and opens it again
+    } else if (!quoted && (c == '\'' || (c == '/' && k + 1 < line.size() && line[k + 1] == '/'))) {
+      return true;
+    }
+    return false;
+  };
+  // Sixteen bytes a step, only quotes, apostrophes and slashes looked at.
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  size_t k = 0;
+  for (; k < at && k + 16 <= line.size(); k += 16) {
+    const bytes::Block b = bytes::Load(p + k);
+    uint32_t m = bytes::Mask((b == '"') | (b == '\'') | (b == '/'));
+    if (at - k < 16) m &= (1u << (at - k)) - 1;
+    for (; m != 0; m &= m - 1)
+      if (look(k + static_cast<size_t>(std::countr_zero(m)))) return line.size();
+  }
+  for (; k < at; ++k)
+    if (look(k)) return line.size();
+  if (!quoted) return std::string_view::npos;
+  const size_t close = line.find('"', at);
+  return close == std::string_view::npos ? line.size() : close + 1;
+}
+
 }  // namespace qvzhost::audit

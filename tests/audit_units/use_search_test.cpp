@@ -1,5 +1,6 @@
-// The bulk search for "As" or "New" before a type, sixteen bytes at a time, finds the first place
-// that a plain byte-by-byte reading of the rule finds, for every range of random lines.
+// The bulk searches of a body, sixteen bytes at a time, find what a plain byte-by-byte reading of
+// the rule finds: "As" or "New" before a type for every range of random lines, and whether a place
+// lies in a string or a comment for every place of random lines.
 #include "host/audit/use_search.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,37 @@ TEST(FindAsOrNewBeforeType, AsAPlainReading) {
         text, from, end,
         [](char a, char b) { return (a | 0x20) == 'r' ? (b | 0x20) == 'e' : (a | 0x20) == 'q' && b == '\0'; }, IsType);
     ASSERT_EQ(got, Plain(text, from, end)) << testing::PrintToString(text) << " from " << from << " to " << end;
+  }
+}
+
+// The line read byte by byte up to `at`: whether it lies in a string (and where that ends) or in a
+// comment.
+size_t PlainPastQuoted(std::string_view line, size_t at) {
+  bool quoted = false;
+  for (size_t k = 0; k < at; ++k) {
+    if (line[k] == '"')
+      quoted = !quoted;
+    else if (!quoted && (line[k] == '\'' || line.substr(k, 2) == "//"))
+      return line.size();
+  }
+  if (!quoted) return std::string_view::npos;
+  const size_t close = line.find('"', at);
+  return close == std::string_view::npos ? line.size() : close + 1;
+}
+
+// Sixteen bytes at a time, for lines shorter and longer than a step and every place in them.
+TEST(PastQuoted, AsAPlainReading) {
+  const std::vector<std::string> words = {"\"", "\"\"", "'", "/", "//", "x", "a.b", " ", "Rem", "As Req", "\xC3\xA9"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    const int count = static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) line += words[random() % words.size()];
+    // The line is viewed inside a longer text, as an item's lines are.
+    const std::string text = line + "\n" + line;
+    const std::string_view view(text.data(), line.size());
+    for (size_t at = 0; at <= line.size(); ++at)
+      ASSERT_EQ(PastQuoted(view, at), PlainPastQuoted(line, at)) << testing::PrintToString(line) << " at " << at;
   }
 }
 
