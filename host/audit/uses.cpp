@@ -208,7 +208,8 @@ class ItemFinder final : public StatementReader {
   }
 
   void Constructors(const Statement& s, const XojoToken& at, const ClassInfo& cls, size_t n, const std::string& shown) {
-    const std::vector<const MethodInfo*> fit = FittingConstructors(cls, n);
+    std::vector<const MethodInfo*>& fit = fit_;
+    FittingConstructors(cls, n, fit);
     if (fit.empty()) {
       Add(Use::Kind::Constructor, s, at, &cls, cls.name + ".Constructor" + shown, RuleId::InertObject,
           Wording::Kept("creates an inert object"));
@@ -285,23 +286,30 @@ class ItemFinder final : public StatementReader {
       }
       Add(Use::Kind::Member, s, name, &owner, std::move(subject), finding.rule, Cached(finding.words));
     };
-    const MemberMatch m = ResolveMember(cls, {name.text, shared, handler, assigned, n});
+    MemberMatch& m = member_;
+    ResolveMember(cls, {name.text, shared, handler, assigned, n}, m);
     if (m.kind == MemberMatch::Kind::None) return nullptr;  // the project's own member, or a misspelling
     const ClassInfo& c = *m.owner;
-    const std::string prefix = c.name + "." + std::string(name.text);
+    // "Class.member" and what follows it, made at once.
+    const auto subject = [&](std::string_view tail) {
+      std::string made;
+      made.reserve(c.name.size() + 1 + name.text.size() + tail.size());
+      made.append(c.name).append(1, '.').append(name.text).append(tail);
+      return made;
+    };
     switch (m.kind) {
       case MemberMatch::Kind::Event:
         EventUse(s, name, {m.owner, m.event});
         return nullptr;
       case MemberMatch::Kind::Constant:
-        report(c, prefix,
+        report(c, subject({}),
                words_.Of(kConstant, m.constant, [&] { return ConstantFinding(answers_.Constant(c, *m.constant)); }));
         return nullptr;
       case MemberMatch::Kind::Property: {
         const std::vector<Effect>& effects = answers_.Property(c, *m.property);
-        report(c, prefix + (assigned ? " = …" : ""),
+        report(c, subject(assigned ? " = …" : ""),
                words_.Of(kProperty, m.property, [&] { return MemberFinding(effects); }));
-        return Continue(m.property->type, effects, prefix, nilSource);
+        return Continue(m.property->type, effects, c, name.text, nilSource);
       }
       case MemberMatch::Kind::Methods:
       case MemberMatch::Kind::None:
@@ -309,7 +317,7 @@ class ItemFinder final : public StatementReader {
     }
     const std::vector<const MethodInfo*>& fit = m.fit;
     if (assigned) {
-      report(c, prefix + " = …",
+      report(c, subject(" = …"),
              words_.Of(kAssigned, fit[0], [&] { return MemberFinding(answers_.Method(c, *fit[0])); }));
       return nullptr;
     }
@@ -324,20 +332,21 @@ class ItemFinder final : public StatementReader {
       return OverloadWords::Entry{std::move(shown), FindingFor(fit, "overloads", std::move(each))};
     });
     const Overloads& words = e.words;
-    report(c, prefix + e.shown, words.finding);
+    report(c, subject(e.shown), words.finding);
     if (words.agree && fit[0]->declaration.result)
-      return Continue(*fit[0]->declaration.result, words.effects, prefix, nilSource);
+      return Continue(*fit[0]->declaration.result, words.effects, c, name.text, nilSource);
     return nullptr;
   }
 
-  // The class of a result that is one of the registered classes; a result that is Nil makes the
-  // next member use raise.
-  const ClassInfo* Continue(const TypeRef& type, const std::vector<Effect>& effects, const std::string& what,
-                            std::string& nilSource) {
+  // The class of a result (of `member` of `owner`) that is one of the registered classes; a result
+  // that is Nil makes the next member use raise.
+  const ClassInfo* Continue(const TypeRef& type, const std::vector<Effect>& effects, const ClassInfo& owner,
+                            std::string_view member, std::string& nilSource) {
     const ClassInfo* next = tables_.Registered(type.name);
     const bool nil = !effects.empty() && effects.front().kind == Effect::Kind::Returns && effects.front().nil &&
                      effects.front().when == Effect::When::Always;
-    if (next != nullptr && nil && nilSource.empty()) nilSource = what + " returns Nil";
+    if (next != nullptr && nil && nilSource.empty())
+      nilSource.append(owner.name).append(1, '.').append(member).append(" returns Nil");
     return next;
   }
 
@@ -347,15 +356,15 @@ class ItemFinder final : public StatementReader {
   }
   void Add(Use::Kind kind, const Statement& s, const XojoToken& at, const ClassInfo* cls, std::string subject,
            RuleId rule, Wording words) {
-    Found f;
-    f.kind = kind;
-    f.item = &item_;
-    PlaceAt(f, at.line, at.column, at.text);
-    f.className = cls->name;
-    f.subject = std::move(subject);
-    f.rule = rule;
-    f.finding = std::move(words);
-    uses_.push_back(BuildUse(std::move(f), s.state));
+    Use& u = uses_.emplace_back();
+    u.kind = kind;
+    u.item = &item_;
+    PlaceAt(u, at.line, at.column, at.text);
+    u.className = cls->name;
+    u.subject = std::move(subject);
+    u.rule = rule;
+    u.finding = std::move(words);
+    CompileUse(u, s.state);
   }
 
   // Words that `words_` holds: viewed when it outlives the uses, else copied.
@@ -372,6 +381,9 @@ class ItemFinder final : public StatementReader {
   const Block* block_ = nullptr;
   std::vector<Use> uses_;
   std::vector<XojoToken> scratch_;
+  // Room kept from use to use: the constructors that fit, the member found.
+  std::vector<const MethodInfo*> fit_;
+  MemberMatch member_;
 };
 
 }  // namespace
