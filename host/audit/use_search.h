@@ -41,7 +41,7 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = end;
   // Blanks, and a continuation mark with the rest of its line ("As _" with the type below).
-  const auto gap = [&](size_t k) {
+  const auto gap = [p, n](size_t k) {
     for (;;) {
       while (k < n && (p[k] == ' ' || p[k] == '\t')) ++k;
       if (k + 1 >= n || p[k] != '_' || InXojoName(p[k + 1])) return k;
@@ -53,7 +53,9 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
       k = e + 1 + (p[e] == '\r' && e + 1 < n && p[e + 1] == '\n');
     }
   };
-  const auto at = [&](size_t k) {
+  // Inlined where it is called, and with copies of `p` and `n`: the loops below keep them in
+  // registers across its calls.
+  const auto at = [ p, n, &gap, &mayStart, &isType, text ](size_t k) __attribute__((always_inline)) {
     const unsigned a = p[k] | 0x20u, b = p[k + 1] | 0x20u;
     size_t after = 0;
     if (a == 'a' && b == 's' && (p[k + 2] == ' ' || p[k + 2] == '\t')) after = k + 3;
@@ -75,7 +77,7 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
     return isType(text.substr(after, last - after));
   };
   // "as" or "ne", any case, at k: what `at` looks at first, without a call.
-  const auto pair = [&](size_t k) {
+  const auto pair = [p](size_t k) {
     const unsigned a = p[k] | 0x20u, b = p[k + 1] | 0x20u;
     return (a == 'a' && b == 's') || (a == 'n' && b == 'e');
   };
