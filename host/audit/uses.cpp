@@ -34,6 +34,7 @@ class ItemFinder final : public StatementReader {
 
   std::vector<Use> Run() {
     Item();
+    if (uses_.capacity() > 2 * uses_.size()) uses_.shrink_to_fit();  // no more room kept than growing would
     SortByLine(uses_);
     return std::move(uses_);
   }
@@ -356,6 +357,7 @@ class ItemFinder final : public StatementReader {
   }
   void Add(Use::Kind kind, const Statement& s, const XojoToken& at, const ClassInfo* cls, std::string subject,
            RuleId rule, Wording words) {
+    if (uses_.capacity() == 0) uses_.reserve(kUsesAtOnce);
     Use& u = uses_.emplace_back();
     u.kind = kind;
     u.item = &item_;
@@ -369,6 +371,8 @@ class ItemFinder final : public StatementReader {
 
   // Words that `words_` holds: viewed when it outlives the uses, else copied.
   Wording Cached(const std::string& words) const { return wordsKept_ ? Wording::Kept(words) : Wording(words); }
+  // Room made for an item's uses at its first: growing one by one moves each use about once more.
+  static constexpr size_t kUsesAtOnce = 32;
   // The kinds of member whose words `words_` keeps.
   static constexpr int kEvent = 0, kConstant = 1, kProperty = 2, kAssigned = 3;
 

@@ -262,6 +262,20 @@ TEST(MemberResolution, IntoKeptRoom) {
   }
 }
 
+// The uses of an item keep no more room than a list grown one by one would: none for an item
+// without uses, at most twice theirs otherwise (the search makes room for many at once).
+TEST(ItemUses, KeepLittleRoom) {
+  for (size_t count : {0, 1, 2, 5, 31, 32, 33, 100}) {
+    std::string body;
+    for (size_t k = 0; k < count; ++k) body += "Dim r" + std::to_string(k) + " As NSURLRequestQVZ\n";
+    const auto a = AuditText(ModuleText(body));
+    const ProjectTables tables = BuildTables(PluginAnswers().Classes(), {ReadDeclarations(a->code)});
+    const std::vector<Use> uses = FindItemUses(tables, PluginAnswers(), a->code);
+    ASSERT_EQ(uses.size(), count);
+    EXPECT_LE(uses.capacity(), 2 * count) << count;
+  }
+}
+
 // The fingerprints of a snippet's reported uses.
 std::vector<std::string> Fingerprints(const std::string& body) {
   const auto a = AuditText(ModuleText(body));
