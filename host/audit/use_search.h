@@ -32,8 +32,8 @@ size_t FindDotAfterName(std::string_view text, size_t from, size_t end, const Kn
 
 // The same for the word "As" or "New", then (after "New") a name that `isType` accepts, looked at
 // only when `mayStart` accepts its first two bytes (the second 0 after a one-byte name): sixteen bytes at a time find
-// the places where "as" or "ne" follows a character that is no part of a name (a blank, "=",
-// "(", ","...); each is then looked at. A line end is no part of a name either, so a range of
+// the places where "as" or "ne" stands; each that follows a character that is no part of a name
+// (a blank, "=", "(", ","...) is then looked at. A line end is no part of a name either, so a range of
 // several lines reads as each line would.
 template <typename MayStart, typename IsType>
 size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, const MayStart& mayStart,
@@ -87,13 +87,10 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
     const bytes::Block here = bytes::Load(p + k) | 0x20;
     const bytes::Block next = bytes::Load(p + k + 1) | 0x20;
     const uint32_t starts = bytes::Mask(((here == 'a') & (next == 's')) | ((here == 'n') & (next == 'e')));
-    if (starts == 0) continue;  // most blocks
-    const bytes::Block before = bytes::Load(p + k - 1);
-    // Letters, digits, "_" and every byte of a multi-byte character are parts of a name.
-    const auto inName = ((before | 0x20) - 'a' < 26) | (before - '0' < 10) | (before == '_') | (before >= 0x80);
-    for (uint32_t m = starts & ~bytes::Mask(inName); m != 0; m &= m - 1) {
+    // Most blocks hold none; a place is looked at when the byte before it is no part of a name.
+    for (uint32_t m = starts; m != 0; m &= m - 1) {
       const size_t q = k + static_cast<size_t>(std::countr_zero(m));
-      if (at(q)) return q;
+      if (!InXojoName(p[q - 1]) && at(q)) return q;
     }
   }
   // The last places: one more step of sixteen ending where the last place ends, over the ones
@@ -104,13 +101,9 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
     const bytes::Block next = bytes::Load(p + last + 1) | 0x20;
     uint32_t starts = bytes::Mask(((here == 'a') & (next == 's')) | ((here == 'n') & (next == 'e')));
     starts &= ~((1u << (k - last)) - 1);  // k - last < 16
-    if (starts != 0) {
-      const bytes::Block before = bytes::Load(p + last - 1);
-      const auto inName = ((before | 0x20) - 'a' < 26) | (before - '0' < 10) | (before == '_') | (before >= 0x80);
-      for (uint32_t m = starts & ~bytes::Mask(inName); m != 0; m &= m - 1) {
-        const size_t q = last + static_cast<size_t>(std::countr_zero(m));
-        if (at(q)) return q;
-      }
+    for (uint32_t m = starts; m != 0; m &= m - 1) {
+      const size_t q = last + static_cast<size_t>(std::countr_zero(m));
+      if (!InXojoName(p[q - 1]) && at(q)) return q;
     }
     return std::string_view::npos;
   }
