@@ -268,11 +268,12 @@ class ItemFinder final : public StatementReader {
     }
   }
 
-  // One member use; gives the class of its result when the result is an object of these classes,
-  // with `nilSource` saying which member gave nil.
+  // One member use; gives the class of its result when the result is an object of these classes
+  // and another member follows, with `nilSource` saying which member gave nil.
   const ClassInfo* Member(const Statement& s, std::span<const XojoToken> t, size_t at, const ClassInfo& cls,
                           bool shared, bool handler, std::string& nilSource) {
     const XojoToken& name = t[at];
+    const bool more = at + 2 < t.size() && IsOp(t[at + 1], ".") && t[at + 2].kind == XojoToken::Kind::Identifier;
     const bool call = at + 1 < t.size() && IsOp(t[at + 1], "(");
     const bool statementStart = at == 2;
     const bool assigned = statementStart && at + 1 < t.size() && IsOp(t[at + 1], "=");
@@ -310,7 +311,7 @@ class ItemFinder final : public StatementReader {
         const std::vector<Effect>& effects = answers_.Property(c, *m.property);
         report(c, subject(assigned ? " = …" : ""),
                words_.Of(kProperty, m.property, [&] { return MemberFinding(effects); }));
-        return Continue(m.property->type, effects, c, name.text, nilSource);
+        return more ? Continue(m.property->type, effects, c, name.text, nilSource) : nullptr;
       }
       case MemberMatch::Kind::Methods:
       case MemberMatch::Kind::None:
@@ -334,7 +335,7 @@ class ItemFinder final : public StatementReader {
     });
     const Overloads& words = e.words;
     report(c, subject(e.shown), words.finding);
-    if (words.agree && fit[0]->declaration.result)
+    if (more && words.agree && fit[0]->declaration.result)
       return Continue(*fit[0]->declaration.result, words.effects, c, name.text, nilSource);
     return nullptr;
   }
