@@ -14,20 +14,28 @@
 namespace qvzhost::audit {
 
 // In `text` from `from` (a line start) to `end` (a line end), the first "." after a name that
-// `known` accepts, or npos. A name never runs over a line end.
-template <typename Known>
-size_t FindDotAfterName(std::string_view text, size_t from, size_t end, const Known& known) {
+// `known` accepts, or npos. A name never runs over a line end. `mayEnd`, given the name's last
+// two bytes (the first 0 for a name of one byte), may turn it down before its start is looked for.
+template <typename Known, typename MayEnd>
+size_t FindDotAfterName(std::string_view text, size_t from, size_t end, const Known& known, const MayEnd& mayEnd) {
   const char* const base = text.data();
   const auto* p = reinterpret_cast<const unsigned char*>(base);
   for (size_t dot = from; dot < end; ++dot) {
     const void* at = std::memchr(base + dot, '.', end - dot);
     if (at == nullptr) break;
     dot = static_cast<size_t>(static_cast<const char*>(at) - base);
+    if (dot == from || !InXojoName(p[dot - 1])) continue;
+    const bool longer = dot - 1 > from && InXojoName(p[dot - 2]);
+    if (!mayEnd(longer ? static_cast<char>(p[dot - 2]) : '\0', static_cast<char>(p[dot - 1]))) continue;
     size_t head = dot;
     while (head > from && InXojoName(p[head - 1])) --head;
     if (head < dot && known(std::string_view(base + head, dot - head))) return dot;
   }
   return std::string_view::npos;
+}
+template <typename Known>
+size_t FindDotAfterName(std::string_view text, size_t from, size_t end, const Known& known) {
+  return FindDotAfterName(text, from, end, known, [](char, char) { return true; });
 }
 
 // The same for the word "As" or "New", then (after "New") a name that `isType` accepts, looked at

@@ -47,7 +47,9 @@ class ItemFinder final : public StatementReader {
   // or "As" or "New" before one of the classes. Most lines have none and are never tokenized;
   // a name inside a string or comment only costs the tokenizing that rules it out.
   size_t NextDot(size_t from, size_t end) const override {
-    return FindDotAfterName(item_.text, from, end, [&](std::string_view name) { return names_.KnownHead(name); });
+    return FindDotAfterName(
+        item_.text, from, end, [&](std::string_view name) { return names_.KnownHead(name); },
+        [&](char prev, char last) { return names_.MayEndHead(prev, last); });
   }
   size_t NextAsOrNew(size_t from, size_t end) const override {
     return FindAsOrNewBeforeType(

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/ascii.h"
+#include "host/audit/names.h"
 
 namespace qvzhost::audit {
 namespace {
@@ -71,6 +72,34 @@ TEST(FindAsOrNewBeforeType, AsAPlainReading) {
         text, from, end,
         [](char a, char b) { return (a | 0x20) == 'r' ? (b | 0x20) == 'e' : (a | 0x20) == 'q' && b == '\0'; }, IsType);
     ASSERT_EQ(got, Plain(text, from, end)) << testing::PrintToString(text) << " from " << from << " to " << end;
+  }
+}
+
+// The "." search turns a name down by its last two bytes as the whole name would be: the same
+// places, with the names' filter and without, for every range of random lines.
+TEST(FindDotAfterName, TheEndFilterChangesNothing) {
+  const std::vector<std::string> words = {"a", "ab", "Me", "me", "req",      "Req",    "x", "_",
+                                          "1", ".",  " ",  "\n", "\xC3\xA9", "values", "(", "\""};
+  const std::vector<std::string> heads = {"Me", "req", "x",
+                                          "\xC3\xA9"
+                                          "a"};
+  NameFilter filter;
+  for (const std::string& h : heads) filter.Add(h);
+  const auto known = [&](std::string_view name) {
+    for (const std::string& h : heads)
+      if (EqualsNoCase(name, h)) return true;
+    return false;
+  };
+  std::mt19937 random(3);
+  for (int round = 0; round < 40000; ++round) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) text += words[random() % words.size()];
+    const size_t from = random() % (text.size() + 1), end = from + random() % (text.size() - from + 1);
+    const size_t plain = FindDotAfterName(text, from, end, known);
+    const size_t filtered =
+        FindDotAfterName(text, from, end, known, [&](char prev, char last) { return filter.MayEnd(prev, last); });
+    ASSERT_EQ(filtered, plain) << testing::PrintToString(text) << " from " << from << " to " << end;
   }
 }
 
