@@ -17,13 +17,18 @@ EventMatch FindEvent(const ClassInfo& cls, std::string_view name) {
 }
 
 std::vector<const MethodInfo*> FittingConstructors(const ClassInfo& cls, size_t n) {
-  std::vector<const MethodInfo*> fit, all;
-  for (const MethodInfo& m : cls.methods) {
-    if (!m.IsConstructor()) continue;
-    all.push_back(&m);
-    if (Fits(m.declaration, n)) fit.push_back(&m);
-  }
-  return fit.empty() ? all : fit;
+  std::vector<const MethodInfo*> fit;
+  FittingConstructors(cls, n, fit);
+  return fit;
+}
+
+void FittingConstructors(const ClassInfo& cls, size_t n, std::vector<const MethodInfo*>& fit) {
+  fit.clear();
+  for (const MethodInfo& m : cls.methods)
+    if (m.IsConstructor() && Fits(m.declaration, n)) fit.push_back(&m);
+  if (!fit.empty()) return;
+  for (const MethodInfo& m : cls.methods)
+    if (m.IsConstructor()) fit.push_back(&m);
 }
 
 namespace {
@@ -38,42 +43,56 @@ const PropertyInfo* PropertyNamed(const std::vector<PropertyInfo>& list, std::st
 
 MemberMatch ResolveMember(const ClassInfo& cls, const MemberQuery& q) {
   MemberMatch m;
+  ResolveMember(cls, q, m);
+  return m;
+}
+
+void ResolveMember(const ClassInfo& cls, const MemberQuery& q, MemberMatch& m) {
+  m.kind = MemberMatch::Kind::None;
+  m.event = nullptr;
+  m.constant = nullptr;
+  m.property = nullptr;
+  m.fit.clear();
   for (const ClassInfo* c = &cls; c != nullptr; c = c->superclass) {
     m.owner = c;
     if (q.handler && (m.event = EventNamed(*c, q.name)) != nullptr) {
       m.kind = MemberMatch::Kind::Event;
-      return m;
+      return;
     }
     for (const ConstantInfo& k : c->constants) {
       if (EqualsNoCase(k.constant.name, q.name)) {
         m.kind = MemberMatch::Kind::Constant;
         m.constant = &k;
-        return m;
+        return;
       }
     }
     m.property = PropertyNamed(c->sharedProperties, q.name);
     if (m.property == nullptr && !q.shared) m.property = PropertyNamed(c->properties, q.name);
     if (m.property != nullptr) {
       m.kind = MemberMatch::Kind::Property;
-      return m;
+      return;
     }
-    std::vector<const MethodInfo*> all;
-    auto methods = [&](const std::vector<MethodInfo>& list) {
+    // The methods of the name that fit; when none fits, all of them.
+    bool any = false;
+    const auto methods = [&](const std::vector<MethodInfo>& list, bool all) {
       for (const MethodInfo& method : list) {
         if (method.IsConstructor() || !EqualsNoCase(method.declaration.name, q.name)) continue;
         if (q.assigned && method.assignRoutine == 0) continue;
-        all.push_back(&method);
-        if (q.assigned || Fits(method.declaration, q.arguments)) m.fit.push_back(&method);
+        any = true;
+        if (all || q.assigned || Fits(method.declaration, q.arguments)) m.fit.push_back(&method);
       }
     };
-    methods(c->sharedMethods);
-    if (!q.shared) methods(c->methods);
-    if (all.empty()) continue;
-    if (m.fit.empty()) m.fit = std::move(all);
+    methods(c->sharedMethods, false);
+    if (!q.shared) methods(c->methods, false);
+    if (!any) continue;
+    if (m.fit.empty()) {
+      methods(c->sharedMethods, true);
+      if (!q.shared) methods(c->methods, true);
+    }
     m.kind = MemberMatch::Kind::Methods;
-    return m;
+    return;
   }
-  return {};
+  m.owner = nullptr;
 }
 
 }  // namespace qvzhost::audit

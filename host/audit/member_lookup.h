@@ -24,6 +24,8 @@ EventMatch FindEvent(const ClassInfo& cls, std::string_view name);
 // The constructors a `New` of `n` arguments may run: those that fit, else all of them (the
 // compiler names the one meant); empty when the class has none.
 std::vector<const MethodInfo*> FittingConstructors(const ClassInfo& cls, size_t n);
+// The same into `fit`, whose room is kept from call to call.
+void FittingConstructors(const ClassInfo& cls, size_t n, std::vector<const MethodInfo*>& fit);
 
 // A member use "x.name" on an object (or, `shared`, on the class itself) of class `cls`.
 struct MemberQuery {
@@ -45,5 +47,7 @@ struct MemberMatch {
 // The first class from `cls` up its superclasses that has a member of the name; None for a member
 // the project's own subclass adds, or a misspelling the compiler reports.
 MemberMatch ResolveMember(const ClassInfo& cls, const MemberQuery& q);
+// The same into `m`, whose list's room is kept from call to call.
+void ResolveMember(const ClassInfo& cls, const MemberQuery& q, MemberMatch& m);
 
 }  // namespace qvzhost::audit

@@ -59,13 +59,26 @@ class NameFilter {
   void Add(std::string_view name) {
     const unsigned k = Key(name);
     bits_[k >> 6] |= uint64_t{1} << (k & 63);
+    if (name.empty()) return;
+    const unsigned e = EndKey(name.size() > 1 ? name[name.size() - 2] : '\0', name.back());
+    ends_[e >> 6] |= uint64_t{1} << (e & 63);
   }
   bool MayHave(std::string_view name) const {
     const unsigned k = Key(name);
     return (bits_[k >> 6] >> (k & 63)) & 1;
   }
+  // Quicker, before a name's start is looked for: whether a name ending in `prev` then `last`
+  // (`prev` 0 for a name of one byte) may be among those added.
+  bool MayEnd(char prev, char last) const {
+    const unsigned e = EndKey(prev, last);
+    return (ends_[e >> 6] >> (e & 63)) & 1;
+  }
 
  private:
+  static unsigned EndKey(char prev, char last) {
+    return (static_cast<unsigned char>(AsciiLower(last)) & 63u) << 6 |
+           (static_cast<unsigned char>(AsciiLower(prev)) & 63u);
+  }
   static unsigned Key(std::string_view n) {
     if (n.empty()) return 0;
     const unsigned first = static_cast<unsigned char>(AsciiLower(n.front()));
@@ -73,6 +86,7 @@ class NameFilter {
     return (first * 7 + last * 131 + static_cast<unsigned>(n.size()) * 31) & 4095;
   }
   uint64_t bits_[64] = {};
+  uint64_t ends_[64] = {};
 };
 
 // A quicker test still, on a name's first two bytes before its end is looked for: whether a name

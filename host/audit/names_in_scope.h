@@ -52,6 +52,9 @@ class NamesInScope {
       return true;
     return tables_.IsHead(name) || scope_.locals.count(name) || itemVars_.count(name);
   }
+  // Before KnownHead, from a name's last two bytes (`prev` 0 for a name of one byte): false when
+  // it surely is none of those names.
+  bool MayEndHead(char prev, char last) const { return knownHeads_.MayEnd(prev, last); }
   // Changes each time a local name is added: what was searched before may hold uses now.
   uint64_t NamesKnown() const { return namesAdded_; }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/audit/use_search.h"
+
 namespace qvzhost::audit {
 
 std::span<const XojoToken> StatementTokens(const ItemCode& item, const Statement& s, std::vector<XojoToken>& scratch) {
@@ -36,24 +38,6 @@ void OneLineIf(const ItemCode& item, const Block& b, uint32_t line, StatementRea
     if (f.line <= line) state = f.state;
   const Statement s{Statement::kText, 0, state, line, 1};
   reader.Read(s, std::span<const XojoToken>(tokens).subspan(then + 1));
-}
-
-// Where a search hit at `at` of `line` lies in a string or a comment, as the tokenizer reads the
-// line: the place in the line past the string (a closing quote's end, else the line's end), or
-// the line's size for a comment; kNone when it lies in code ("Rem" is left to the tokenizer).
-size_t PastQuoted(std::string_view line, size_t at) {
-  bool quoted = false;
-  for (size_t k = 0; k < at; ++k) {
-    const char c = line[k];
-    if (c == '"') {
-      quoted = !quoted;  // "" inside a string closes and opens it again
-    } else if (!quoted && (c == '\'' || (c == '/' && k + 1 < line.size() && line[k + 1] == '/'))) {
-      return line.size();
-    }
-  }
-  if (!quoted) return kNone;
-  const size_t close = line.find('"', at);
-  return close == std::string_view::npos ? line.size() : close + 1;
 }
 
 // The body lines of a block, continuation lines joined, each under its #If state.

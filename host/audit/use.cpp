@@ -5,6 +5,11 @@ namespace qvzhost::audit {
 Use BuildUse(Found found, uint32_t state) {
   Use u;
   static_cast<Found&>(u) = std::move(found);
+  CompileUse(u, state);
+  return u;
+}
+
+void CompileUse(Use& u, uint32_t state) {
   const CompileState& s = u.item->states[state];
   u.targets = s.targets;
   u.platforms = TargetNames(s.targets, Tri::True);
@@ -16,7 +21,6 @@ Use BuildUse(Found found, uint32_t state) {
     u.compiled = Compiled::Undecided;
   }
   if (u.compiled != Compiled::Guarded) u.undecided = u.item->Undecided(state);
-  return u;
 }
 
 }  // namespace qvzhost::audit

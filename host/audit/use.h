@@ -75,6 +75,8 @@ struct Use : Found, Outcome {
 // The one way a use is made: what was found, compiled as the item's line state `state` says
 // (ItemCode::states; 0 is compiled everywhere).
 Use BuildUse(Found found, uint32_t state);
+// The same in place, for a use whose Found part is filled in.
+void CompileUse(Use& use, uint32_t state);
 
 // The columns of a name in the source: from its first character to just past its last.
 inline void PlaceAt(Found& found, uint32_t line, uint32_t column, std::string_view name) {

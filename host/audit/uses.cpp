@@ -34,6 +34,7 @@ class ItemFinder final : public StatementReader {
 
   std::vector<Use> Run() {
     Item();
+    if (uses_.capacity() > 2 * uses_.size()) uses_.shrink_to_fit();  // no more room kept than growing would
     SortByLine(uses_);
     return std::move(uses_);
   }
@@ -46,7 +47,9 @@ class ItemFinder final : public StatementReader {
   // or "As" or "New" before one of the classes. Most lines have none and are never tokenized;
   // a name inside a string or comment only costs the tokenizing that rules it out.
   size_t NextDot(size_t from, size_t end) const override {
-    return FindDotAfterName(item_.text, from, end, [&](std::string_view name) { return names_.KnownHead(name); });
+    return FindDotAfterName(
+        item_.text, from, end, [&](std::string_view name) { return names_.KnownHead(name); },
+        [&](char prev, char last) { return names_.MayEndHead(prev, last); });
   }
   size_t NextAsOrNew(size_t from, size_t end) const override {
     return FindAsOrNewBeforeType(
@@ -208,7 +211,8 @@ class ItemFinder final : public StatementReader {
   }
 
   void Constructors(const Statement& s, const XojoToken& at, const ClassInfo& cls, size_t n, const std::string& shown) {
-    const std::vector<const MethodInfo*> fit = FittingConstructors(cls, n);
+    std::vector<const MethodInfo*>& fit = fit_;
+    FittingConstructors(cls, n, fit);
     if (fit.empty()) {
       Add(Use::Kind::Constructor, s, at, &cls, cls.name + ".Constructor" + shown, RuleId::InertObject,
           Wording::Kept("creates an inert object"));
@@ -266,11 +270,12 @@ class ItemFinder final : public StatementReader {
     }
   }
 
-  // One member use; gives the class of its result when the result is an object of these classes,
-  // with `nilSource` saying which member gave nil.
+  // One member use; gives the class of its result when the result is an object of these classes
+  // and another member follows, with `nilSource` saying which member gave nil.
   const ClassInfo* Member(const Statement& s, std::span<const XojoToken> t, size_t at, const ClassInfo& cls,
                           bool shared, bool handler, std::string& nilSource) {
     const XojoToken& name = t[at];
+    const bool more = at + 2 < t.size() && IsOp(t[at + 1], ".") && t[at + 2].kind == XojoToken::Kind::Identifier;
     const bool call = at + 1 < t.size() && IsOp(t[at + 1], "(");
     const bool statementStart = at == 2;
     const bool assigned = statementStart && at + 1 < t.size() && IsOp(t[at + 1], "=");
@@ -285,23 +290,30 @@ class ItemFinder final : public StatementReader {
       }
       Add(Use::Kind::Member, s, name, &owner, std::move(subject), finding.rule, Cached(finding.words));
     };
-    const MemberMatch m = ResolveMember(cls, {name.text, shared, handler, assigned, n});
+    MemberMatch& m = member_;
+    ResolveMember(cls, {name.text, shared, handler, assigned, n}, m);
     if (m.kind == MemberMatch::Kind::None) return nullptr;  // the project's own member, or a misspelling
     const ClassInfo& c = *m.owner;
-    const std::string prefix = c.name + "." + std::string(name.text);
+    // "Class.member" and what follows it, made at once.
+    const auto subject = [&](std::string_view tail) {
+      std::string made;
+      made.reserve(c.name.size() + 1 + name.text.size() + tail.size());
+      made.append(c.name).append(1, '.').append(name.text).append(tail);
+      return made;
+    };
     switch (m.kind) {
       case MemberMatch::Kind::Event:
         EventUse(s, name, {m.owner, m.event});
         return nullptr;
       case MemberMatch::Kind::Constant:
-        report(c, prefix,
+        report(c, subject({}),
                words_.Of(kConstant, m.constant, [&] { return ConstantFinding(answers_.Constant(c, *m.constant)); }));
         return nullptr;
       case MemberMatch::Kind::Property: {
         const std::vector<Effect>& effects = answers_.Property(c, *m.property);
-        report(c, prefix + (assigned ? " = …" : ""),
+        report(c, subject(assigned ? " = …" : ""),
                words_.Of(kProperty, m.property, [&] { return MemberFinding(effects); }));
-        return Continue(m.property->type, effects, prefix, nilSource);
+        return more ? Continue(m.property->type, effects, c, name.text, nilSource) : nullptr;
       }
       case MemberMatch::Kind::Methods:
       case MemberMatch::Kind::None:
@@ -309,7 +321,7 @@ class ItemFinder final : public StatementReader {
     }
     const std::vector<const MethodInfo*>& fit = m.fit;
     if (assigned) {
-      report(c, prefix + " = …",
+      report(c, subject(" = …"),
              words_.Of(kAssigned, fit[0], [&] { return MemberFinding(answers_.Method(c, *fit[0])); }));
       return nullptr;
     }
@@ -324,20 +336,21 @@ class ItemFinder final : public StatementReader {
       return OverloadWords::Entry{std::move(shown), FindingFor(fit, "overloads", std::move(each))};
     });
     const Overloads& words = e.words;
-    report(c, prefix + e.shown, words.finding);
-    if (words.agree && fit[0]->declaration.result)
-      return Continue(*fit[0]->declaration.result, words.effects, prefix, nilSource);
+    report(c, subject(e.shown), words.finding);
+    if (more && words.agree && fit[0]->declaration.result)
+      return Continue(*fit[0]->declaration.result, words.effects, c, name.text, nilSource);
     return nullptr;
   }
 
-  // The class of a result that is one of the registered classes; a result that is Nil makes the
-  // next member use raise.
-  const ClassInfo* Continue(const TypeRef& type, const std::vector<Effect>& effects, const std::string& what,
-                            std::string& nilSource) {
+  // The class of a result (of `member` of `owner`) that is one of the registered classes; a result
+  // that is Nil makes the next member use raise.
+  const ClassInfo* Continue(const TypeRef& type, const std::vector<Effect>& effects, const ClassInfo& owner,
+                            std::string_view member, std::string& nilSource) {
     const ClassInfo* next = tables_.Registered(type.name);
     const bool nil = !effects.empty() && effects.front().kind == Effect::Kind::Returns && effects.front().nil &&
                      effects.front().when == Effect::When::Always;
-    if (next != nullptr && nil && nilSource.empty()) nilSource = what + " returns Nil";
+    if (next != nullptr && nil && nilSource.empty())
+      nilSource.append(owner.name).append(1, '.').append(member).append(" returns Nil");
     return next;
   }
 
@@ -347,19 +360,22 @@ class ItemFinder final : public StatementReader {
   }
   void Add(Use::Kind kind, const Statement& s, const XojoToken& at, const ClassInfo* cls, std::string subject,
            RuleId rule, Wording words) {
-    Found f;
-    f.kind = kind;
-    f.item = &item_;
-    PlaceAt(f, at.line, at.column, at.text);
-    f.className = cls->name;
-    f.subject = std::move(subject);
-    f.rule = rule;
-    f.finding = std::move(words);
-    uses_.push_back(BuildUse(std::move(f), s.state));
+    if (uses_.capacity() == 0) uses_.reserve(kUsesAtOnce);
+    Use& u = uses_.emplace_back();
+    u.kind = kind;
+    u.item = &item_;
+    PlaceAt(u, at.line, at.column, at.text);
+    u.className = cls->name;
+    u.subject = std::move(subject);
+    u.rule = rule;
+    u.finding = std::move(words);
+    CompileUse(u, s.state);
   }
 
   // Words that `words_` holds: viewed when it outlives the uses, else copied.
   Wording Cached(const std::string& words) const { return wordsKept_ ? Wording::Kept(words) : Wording(words); }
+  // Room made for an item's uses at its first: growing one by one moves each use about once more.
+  static constexpr size_t kUsesAtOnce = 32;
   // The kinds of member whose words `words_` keeps.
   static constexpr int kEvent = 0, kConstant = 1, kProperty = 2, kAssigned = 3;
 
@@ -372,6 +388,9 @@ class ItemFinder final : public StatementReader {
   const Block* block_ = nullptr;
   std::vector<Use> uses_;
   std::vector<XojoToken> scratch_;
+  // Room kept from use to use: the constructors that fit, the member found.
+  std::vector<const MethodInfo*> fit_;
+  MemberMatch member_;
 };
 
 }  // namespace

@@ -230,6 +230,52 @@ TEST(MemberResolution, EventsAndConstructors) {
   EXPECT_NE(FittingConstructors(*request, 1)[0], FittingConstructors(*request, 3)[0]);
 }
 
+// One match or list filled again and again, as the search of an item does, holds what a new one
+// would: nothing is left of the one before.
+TEST(MemberResolution, IntoKeptRoom) {
+  std::vector<const MemberCase*> order;
+  for (const MemberCase& c : kMemberCases) order.push_back(&c);
+  for (auto at = std::rbegin(kMemberCases); at != std::rend(kMemberCases); ++at) order.push_back(&*at);
+  MemberMatch kept;
+  for (const MemberCase* c : order) {
+    SCOPED_TRACE(std::string(c->cls) + "." + std::string(c->query.name));
+    const ClassInfo* cls = PluginHost().FindClass(c->cls);
+    ASSERT_NE(cls, nullptr);
+    ResolveMember(*cls, c->query, kept);
+    const MemberMatch fresh = ResolveMember(*cls, c->query);
+    EXPECT_EQ(kept.kind, fresh.kind);
+    EXPECT_EQ(kept.owner, fresh.owner);
+    EXPECT_EQ(kept.event, fresh.event);
+    EXPECT_EQ(kept.constant, fresh.constant);
+    EXPECT_EQ(kept.property, fresh.property);
+    EXPECT_EQ(kept.fit, fresh.fit);
+    if (fresh.kind == MemberMatch::Kind::None) {
+      EXPECT_EQ(kept.owner, nullptr);  // no class declares it
+    }
+  }
+  const ClassInfo* request = PluginHost().FindClass("NSURLRequestQVZ");
+  ASSERT_NE(request, nullptr);
+  std::vector<const MethodInfo*> fit;
+  for (size_t n : {1, 0, 3, 2, 1, 5}) {
+    FittingConstructors(*request, n, fit);
+    EXPECT_EQ(fit, FittingConstructors(*request, n)) << n;
+  }
+}
+
+// The uses of an item keep no more room than a list grown one by one would: none for an item
+// without uses, at most twice theirs otherwise (the search makes room for many at once).
+TEST(ItemUses, KeepLittleRoom) {
+  for (size_t count : {0, 1, 2, 5, 31, 32, 33, 100}) {
+    std::string body;
+    for (size_t k = 0; k < count; ++k) body += "Dim r" + std::to_string(k) + " As NSURLRequestQVZ\n";
+    const auto a = AuditText(ModuleText(body));
+    const ProjectTables tables = BuildTables(PluginAnswers().Classes(), {ReadDeclarations(a->code)});
+    const std::vector<Use> uses = FindItemUses(tables, PluginAnswers(), a->code);
+    ASSERT_EQ(uses.size(), count);
+    EXPECT_LE(uses.capacity(), 2 * count) << count;
+  }
+}
+
 // The fingerprints of a snippet's reported uses.
 std::vector<std::string> Fingerprints(const std::string& body) {
   const auto a = AuditText(ModuleText(body));

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/ascii.h"
 
@@ -47,6 +51,44 @@ TEST(NoCaseHash, BothCasesOfANameHashAlike) {
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     EXPECT_EQ(hash(upper), hash(lower)) << name;
   }
+}
+
+// A name's filter passes every name added, in either case, by the whole name and by its last two
+// bytes, and turns down most others.
+TEST(NameFilter, PassesEveryNameAdded) {
+  std::mt19937 random(5);
+  const std::string bytes = "abcxyzABCXYZ_09\xC3\xA9";
+  const auto name = [&] {
+    std::string n;
+    const size_t length = 1 + random() % 6;
+    for (size_t k = 0; k < length; ++k) n += bytes[random() % bytes.size()];
+    return n;
+  };
+  const auto ends = [](std::string_view n) {
+    return std::pair<char, char>{n.size() > 1 ? n[n.size() - 2] : '\0', n.back()};
+  };
+  for (int round = 0; round < 200; ++round) {
+    qvzhost::audit::NameFilter filter;
+    std::vector<std::string> added;
+    for (int k = 0; k < 8; ++k) filter.Add(added.emplace_back(name()));
+    for (const std::string& n : added) {
+      std::string other = n;
+      for (char& c : other) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : (c >= 'A' && c <= 'Z' ? c + 32 : c));
+      for (const std::string& form : {n, other}) {
+        EXPECT_TRUE(filter.MayHave(form)) << form;
+        const auto [prev, last] = ends(form);
+        EXPECT_TRUE(filter.MayEnd(prev, last)) << form;
+      }
+    }
+  }
+  qvzhost::audit::NameFilter filter;
+  for (const char* n : {"Me", "Self", "Super", "NSURLRequestQVZ", "request"}) filter.Add(n);
+  int passed = 0;
+  for (const char* n : {"values", "name", "total", "count", "i", "x1", "Str", "LastIndex"}) {
+    const auto [prev, last] = ends(n);
+    passed += filter.MayEnd(prev, last) ? 1 : 0;
+  }
+  EXPECT_LE(passed, 2);
 }
 
 }  // namespace

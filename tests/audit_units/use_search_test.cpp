@@ -1,5 +1,6 @@
-// The bulk search for "As" or "New" before a type, sixteen bytes at a time, finds the first place
-// that a plain byte-by-byte reading of the rule finds, for every range of random lines.
+// The bulk searches of a body, sixteen bytes at a time, find what a plain byte-by-byte reading of
+// the rule finds: "As" or "New" before a type for every range of random lines, and whether a place
+// lies in a string or a comment for every place of random lines.
 #include "host/audit/use_search.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/ascii.h"
+#include "host/audit/names.h"
 
 namespace qvzhost::audit {
 namespace {
@@ -18,21 +20,35 @@ bool IsType(std::string_view name) { return EqualsNoCase(name, "Req") || EqualsN
 
 // Byte by byte: at k (the range's start, or after a byte that is no part of a name), "as" or "new"
 // in any case and a blank, blanks, "new" and a blank after "as" perhaps, blanks, then a type's name
-// that ends before `end`.
+// that ends before `end`. Where blanks may stand, so may "_" ending a line (after it blanks and a
+// comment) and the blanks of the next line.
 size_t Plain(std::string_view t, size_t from, size_t end) {
   const auto lower = [&](size_t i) { return static_cast<char>(t[i] | 0x20); };
   const auto blank = [&](size_t i) { return i < end && (t[i] == ' ' || t[i] == '\t'); };
+  const auto lineEnd = [&](size_t i) { return i < end && (t[i] == '\n' || t[i] == '\r'); };
+  const auto blanks = [&](size_t i) {
+    for (;;) {
+      while (blank(i)) ++i;
+      if (i >= end || t[i] != '_' || (i + 1 < end && InXojoName(static_cast<unsigned char>(t[i + 1])))) return i;
+      size_t e = i + 1;
+      while (blank(e)) ++e;
+      if (e < end && (t[e] == '\'' || t.substr(e, 2) == "//"))
+        while (e < end && !lineEnd(e)) ++e;
+      if (!lineEnd(e)) return i;
+      i = e + (t.substr(e, 2) == "\r\n" && e + 1 < end ? 2 : 1);
+    }
+  };
   for (size_t k = from; k + 3 < end; ++k) {
     if (k > from && InXojoName(static_cast<unsigned char>(t[k - 1]))) continue;
     size_t after = 0;
     if (lower(k) == 'a' && lower(k + 1) == 's' && blank(k + 2)) after = k + 3;
     if (lower(k) == 'n' && lower(k + 1) == 'e' && lower(k + 2) == 'w' && blank(k + 3)) after = k + 4;
     if (after == 0) continue;
-    while (blank(after)) ++after;
+    after = blanks(after);
     if (after + 3 < end && lower(after) == 'n' && lower(after + 1) == 'e' && lower(after + 2) == 'w' &&
         blank(after + 3))
       after += 4;
-    while (blank(after)) ++after;
+    after = blanks(after);
     size_t last = after;
     while (last < end && InXojoName(static_cast<unsigned char>(t[last]))) ++last;
     if (last > after && IsType(t.substr(after, last - after))) return k;
@@ -41,9 +57,11 @@ size_t Plain(std::string_view t, size_t from, size_t end) {
 }
 
 TEST(FindAsOrNewBeforeType, AsAPlainReading) {
-  const std::vector<std::string> words = {"As", "as",      "AS",   "New",   "new", "Req",      "req", "Q",  "q",
-                                          "Qx", "Integer", "Case", "names", "x",   " ",        "  ",  "\t", "(",
-                                          ")",  ",",       "=",    ".",     "\n",  "\xC3\xA9", "1"};
+  const std::vector<std::string> words = {"As", "as", "AS", "New", "new", "Req", "req", "Q", "q", "Qx", "Integer",
+                                          "Case", "names", "x", " ", "  ", "\t", "(", ")", ",", "=", ".", "\n",
+                                          "\xC3\xA9", "1", "_", " _", "\r\n", "\r", "'", "//", "_x", "ne",
+                                          // the shapes a use takes, whole, for many rounds to meet them
+                                          " As ", "New ", "As New ", " As _\n", "As _ ' Req\r\n", " New _ // x\n  "};
   std::mt19937 random(7);
   for (int round = 0; round < 40000; ++round) {
     std::string text;
@@ -54,6 +72,65 @@ TEST(FindAsOrNewBeforeType, AsAPlainReading) {
         text, from, end,
         [](char a, char b) { return (a | 0x20) == 'r' ? (b | 0x20) == 'e' : (a | 0x20) == 'q' && b == '\0'; }, IsType);
     ASSERT_EQ(got, Plain(text, from, end)) << testing::PrintToString(text) << " from " << from << " to " << end;
+  }
+}
+
+// The "." search turns a name down by its last two bytes as the whole name would be: the same
+// places, with the names' filter and without, for every range of random lines.
+TEST(FindDotAfterName, TheEndFilterChangesNothing) {
+  const std::vector<std::string> words = {"a", "ab", "Me", "me", "req",      "Req",    "x", "_",
+                                          "1", ".",  " ",  "\n", "\xC3\xA9", "values", "(", "\""};
+  const std::vector<std::string> heads = {"Me", "req", "x",
+                                          "\xC3\xA9"
+                                          "a"};
+  NameFilter filter;
+  for (const std::string& h : heads) filter.Add(h);
+  const auto known = [&](std::string_view name) {
+    for (const std::string& h : heads)
+      if (EqualsNoCase(name, h)) return true;
+    return false;
+  };
+  std::mt19937 random(3);
+  for (int round = 0; round < 40000; ++round) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) text += words[random() % words.size()];
+    const size_t from = random() % (text.size() + 1), end = from + random() % (text.size() - from + 1);
+    const size_t plain = FindDotAfterName(text, from, end, known);
+    const size_t filtered =
+        FindDotAfterName(text, from, end, known, [&](char prev, char last) { return filter.MayEnd(prev, last); });
+    ASSERT_EQ(filtered, plain) << testing::PrintToString(text) << " from " << from << " to " << end;
+  }
+}
+
+// The line read byte by byte up to `at`: whether it lies in a string (and where that ends) or in a
+// comment.
+size_t PlainPastQuoted(std::string_view line, size_t at) {
+  bool quoted = false;
+  for (size_t k = 0; k < at; ++k) {
+    if (line[k] == '"')
+      quoted = !quoted;
+    else if (!quoted && (line[k] == '\'' || line.substr(k, 2) == "//"))
+      return line.size();
+  }
+  if (!quoted) return std::string_view::npos;
+  const size_t close = line.find('"', at);
+  return close == std::string_view::npos ? line.size() : close + 1;
+}
+
+// Sixteen bytes at a time, for lines shorter and longer than a step and every place in them.
+TEST(PastQuoted, AsAPlainReading) {
+  const std::vector<std::string> words = {"\"", "\"\"", "'", "/", "//", "x", "a.b", " ", "Rem", "As Req", "\xC3\xA9"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line;
+    const int count = static_cast<int>(random() % 40);
+    for (int k = 0; k < count; ++k) line += words[random() % words.size()];
+    // The line is viewed inside a longer text, as an item's lines are.
+    const std::string text = line + "\n" + line;
+    const std::string_view view(text.data(), line.size());
+    for (size_t at = 0; at <= line.size(); ++at)
+      ASSERT_EQ(PastQuoted(view, at), PlainPastQuoted(line, at)) << testing::PrintToString(line) << " at " << at;
   }
 }
 
