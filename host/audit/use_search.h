@@ -13,9 +13,62 @@
 
 namespace qvzhost::audit {
 
-// In `text` from `from` (a line start) to `end` (a line end), the first "." after a name that
-// `known` accepts, or npos. A name never runs over a line end. `mayEnd`, given the name's last
-// two bytes (the first 0 for a name of one byte), may turn it down before its start is looked for.
+// Where a search hit at `at` of `line` lies in a string or a comment, as the tokenizer reads the
+// line: the place in the line past the string (a closing quote's end, else the line's end), or
+// the line's size for a comment; npos when it lies in code ("Rem" is left to the tokenizer).
+inline size_t PastQuoted(std::string_view line, size_t at) {
+  bool quoted = false;
+  // Whether the byte at k ends the code of the line (a comment starts there).
+  const auto look = [&](size_t k) {
+    const char c = line[k];
+    if (c == '"') {
+      quoted = !quoted;  // "" inside a string closes and opens it again
+    } else if (!quoted && (c == '\'' || (c == '/' && k + 1 < line.size() && line[k + 1] == '/'))) {
+      return true;
+    }
+    return false;
+  };
+  // Sixteen bytes a step, only quotes, apostrophes and slashes looked at.
+  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
+  size_t k = 0;
+  for (; k < at && k + 16 <= line.size(); k += 16) {
+    const bytes::Block b = bytes::Load(p + k);
+    uint32_t m = bytes::Mask((b == '"') | (b == '\'') | (b == '/'));
+    if (at - k < 16) m &= (1u << (at - k)) - 1;
+    for (; m != 0; m &= m - 1)
+      if (look(k + static_cast<size_t>(std::countr_zero(m)))) return line.size();
+  }
+  for (; k < at; ++k)
+    if (look(k)) return line.size();
+  if (!quoted) return std::string_view::npos;
+  const size_t close = line.find('"', at);
+  return close == std::string_view::npos ? line.size() : close + 1;
+}
+
+// The start of the line that holds the byte before `at`, or `from` when it starts before `from`:
+// sixteen bytes a step backwards (those before `from` masked off when the text holds them).
+inline size_t LineStartBack(const unsigned char* p, size_t from, size_t at) {
+  size_t k = at;
+  for (; k >= from + 16; k -= 16) {
+    const bytes::Block b = bytes::Load(p + k - 16);
+    const uint32_t m = bytes::Mask((b == '\n') | (b == '\r'));
+    if (m != 0) return k - static_cast<size_t>(std::countl_zero(m) - 16);
+  }
+  if (k > from && k >= 16) {
+    const bytes::Block b = bytes::Load(p + k - 16);
+    uint32_t m = bytes::Mask((b == '\n') | (b == '\r'));
+    m &= ~((uint32_t{1} << (from - (k - 16))) - 1);  // from - (k - 16) < 16
+    return m != 0 ? k - static_cast<size_t>(std::countl_zero(m) - 16) : from;
+  }
+  for (; k > from; --k)
+    if (p[k - 1] == '\n' || p[k - 1] == '\r') return k;
+  return from;
+}
+
+// In `text` from `from` (a line start, or past a string) to `end` (a line end), the first "." after
+// a name that `known` accepts, in code: one in a string or a comment of its line (see PastQuoted)
+// is passed over. A name never runs over a line end. `mayEnd`, given the name's last two bytes
+// (the first 0 for a name of one byte), may turn it down before its start is looked for.
 template <typename Known, typename MayEnd>
 size_t FindDotAfterName(std::string_view text, size_t from, size_t end, const Known& known, const MayEnd& mayEnd) {
   const char* const base = text.data();
@@ -29,7 +82,10 @@ size_t FindDotAfterName(std::string_view text, size_t from, size_t end, const Kn
     if (!mayEnd(longer ? static_cast<char>(p[dot - 2]) : '\0', static_cast<char>(p[dot - 1]))) continue;
     size_t head = dot;
     while (head > from && InXojoName(p[head - 1])) --head;
-    if (head < dot && known(std::string_view(base + head, dot - head))) return dot;
+    if (head == dot || !known(std::string_view(base + head, dot - head))) continue;
+    // What is quoted is read from the start of its line, or from `from` (no string or comment goes on there).
+    const size_t line = LineStartBack(p, from, head);
+    if (PastQuoted(text.substr(line, dot + 1 - line), dot - line) == std::string_view::npos) return dot;
   }
   return std::string_view::npos;
 }
@@ -119,38 +175,6 @@ size_t FindAsOrNewBeforeType(std::string_view text, size_t from, size_t end, con
     if (pair(k) && !InXojoName(p[k - 1]) && at(k)) return k;
   }
   return std::string_view::npos;
-}
-
-// Where a search hit at `at` of `line` lies in a string or a comment, as the tokenizer reads the
-// line: the place in the line past the string (a closing quote's end, else the line's end), or
-// the line's size for a comment; npos when it lies in code ("Rem" is left to the tokenizer).
-inline size_t PastQuoted(std::string_view line, size_t at) {
-  bool quoted = false;
-  // Whether the byte at k ends the code of the line (a comment starts there).
-  const auto look = [&](size_t k) {
-    const char c = line[k];
-    if (c == '"') {
-      quoted = !quoted;  // "" inside a string closes and opens it again
-    } else if (!quoted && (c == '\'' || (c == '/' && k + 1 < line.size() && line[k + 1] == '/'))) {
-      return true;
-    }
-    return false;
-  };
-  // Sixteen bytes a step, only quotes, apostrophes and slashes looked at.
-  const auto* p = reinterpret_cast<const unsigned char*>(line.data());
-  size_t k = 0;
-  for (; k < at && k + 16 <= line.size(); k += 16) {
-    const bytes::Block b = bytes::Load(p + k);
-    uint32_t m = bytes::Mask((b == '"') | (b == '\'') | (b == '/'));
-    if (at - k < 16) m &= (1u << (at - k)) - 1;
-    for (; m != 0; m &= m - 1)
-      if (look(k + static_cast<size_t>(std::countr_zero(m)))) return line.size();
-  }
-  for (; k < at; ++k)
-    if (look(k)) return line.size();
-  if (!quoted) return std::string_view::npos;
-  const size_t close = line.find('"', at);
-  return close == std::string_view::npos ? line.size() : close + 1;
 }
 
 }  // namespace qvzhost::audit

@@ -134,5 +134,59 @@ TEST(PastQuoted, AsAPlainReading) {
   }
 }
 
+// Byte by byte: each "." from `from` to `end` after a name (back to `from` at most) that `known`
+// accepts, whose line, read from its start, has it in code.
+template <typename Known>
+size_t PlainDot(std::string_view t, size_t from, size_t end, const Known& known) {
+  const auto name = [&](size_t i) { return InXojoName(static_cast<unsigned char>(t[i])); };
+  for (size_t dot = from; dot < end; ++dot) {
+    if (t[dot] != '.') continue;
+    size_t head = dot;
+    while (head > from && name(head - 1)) --head;
+    if (head == dot || !known(t.substr(head, dot - head))) continue;
+    size_t line = dot, lineEnd = dot;
+    while (line > 0 && t[line - 1] != '\n' && t[line - 1] != '\r') --line;
+    while (lineEnd < t.size() && t[lineEnd] != '\n' && t[lineEnd] != '\r') ++lineEnd;
+    if (PlainPastQuoted(t.substr(line, lineEnd - line), dot - line) == std::string_view::npos) return dot;
+  }
+  return std::string_view::npos;
+}
+
+// The "." search finds what the plain reading finds, from a line start or from past a string (as a
+// body's walk searches), over lines shorter and longer than a step of the backwards search.
+TEST(FindDotAfterName, AsAPlainReading) {
+  const std::vector<std::string> words = {"a",  "Me", "req", "Req", "x",   ".", " ",   "\n",  "\r\n",  "\r",
+                                          "\"", "'",  "//",  "/",   "Rem", "_", "x.y", "Me.", "\t\t  "};
+  const auto known = [](std::string_view name) {
+    return EqualsNoCase(name, "Me") || EqualsNoCase(name, "req") || EqualsNoCase(name, "x");
+  };
+  std::mt19937 random(5);
+  for (int round = 0; round < 40000; ++round) {
+    std::string text;
+    const int count = 1 + static_cast<int>(random() % (round % 2 == 0 ? 30 : 120));
+    for (int k = 0; k < count; ++k) text += words[random() % words.size()];
+    // The starts a search is given: line starts, and the places past a string's closing quote.
+    std::vector<size_t> starts = {0};
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\n' || text[i] == '\r') starts.push_back(i + 1);
+    }
+    for (size_t s = 0, n = starts.size(); s < n; ++s) {
+      size_t lineEnd = starts[s];
+      while (lineEnd < text.size() && text[lineEnd] != '\n' && text[lineEnd] != '\r') ++lineEnd;
+      const std::string_view line = std::string_view(text).substr(starts[s], lineEnd - starts[s]);
+      for (size_t at = 0; at < line.size(); ++at) {
+        const size_t past = PlainPastQuoted(line, at);
+        if (past != std::string_view::npos && past < line.size() && line[past - 1] == '"')
+          starts.push_back(starts[s] + past);  // within a string, which closes
+      }
+    }
+    const size_t from = starts[random() % starts.size()];
+    const size_t end = from + random() % (text.size() - from + 1);
+    const size_t got = FindDotAfterName(std::string_view(text), from, end, known);
+    ASSERT_EQ(got, PlainDot(text, from, end, known))
+        << testing::PrintToString(text) << " from " << from << " to " << end;
+  }
+}
+
 }  // namespace
 }  // namespace qvzhost::audit
