@@ -6,12 +6,52 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/audit/names.h"
 #include "host/audit/project_tables.h"
 #include "host/class_info.h"
 
 namespace qvzhost::audit {
+
+// The locals of a block: most blocks have a few, looked at in a list that keeps its room from block
+// to block and views the names in the item's text; past kFew, in a table.
+class LocalNames {
+ public:
+  void Clear() {
+    few_.clear();
+    if (!many_.empty()) many_.clear();
+  }
+  // `name` views text that outlives the block.
+  void Set(std::string_view name, const ClassInfo* cls) {
+    if (many_.empty()) {
+      for (auto& [n, c] : few_) {
+        if (EqualsNoCase(n, name)) {
+          c = cls;
+          return;
+        }
+      }
+      if (few_.size() < kFew) {
+        few_.emplace_back(name, cls);
+        return;
+      }
+      for (const auto& [n, c] : few_) many_.emplace(std::string(n), c);
+    }
+    many_[std::string(name)] = cls;
+  }
+  const ClassInfo* Get(std::string_view name) const {
+    if (!many_.empty()) return Lookup(many_, name);
+    for (const auto& [n, c] : few_)
+      if (EqualsNoCase(n, name)) return c;
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t kFew = 8;
+  std::vector<std::pair<std::string_view, const ClassInfo*>> few_;
+  NameMap<const ClassInfo*> many_;
+};
 
 class NamesInScope {
  public:
@@ -24,13 +64,13 @@ class NamesInScope {
   }
   // A block of code starts: its Me and Self, and the class Super.Constructor runs.
   void StartBlock(const ClassInfo* self, const ClassInfo* super) {
-    scope_ = Scope{};
     scope_.self = self;
     scope_.super = super;
+    scope_.locals.Clear();
   }
-  // A parameter or variable of the block.
+  // A parameter or variable of the block; `name` views the item's text.
   void AddLocal(std::string_view name, const ClassInfo* cls) {
-    scope_.locals[std::string(name)] = cls;
+    scope_.locals.Set(name, cls);
     Known(name);
   }
 
@@ -38,7 +78,7 @@ class NamesInScope {
   const ClassInfo* Super() const { return scope_.super; }
   // The class of a variable: a local, the item's, then the project's (module properties).
   const ClassInfo* Variable(std::string_view name) const {
-    const ClassInfo* cls = Lookup(scope_.locals, name);
+    const ClassInfo* cls = scope_.locals.Get(name);
     if (cls == nullptr) cls = Lookup(itemVars_, name);
     if (cls == nullptr) cls = tables_.Global(name);
     return cls;
@@ -50,7 +90,7 @@ class NamesInScope {
     if (!knownHeads_.MayHave(name)) return false;
     if (name.size() <= 5 && (EqualsNoCase(name, "Me") || EqualsNoCase(name, "Self") || EqualsNoCase(name, "Super")))
       return true;
-    return tables_.IsHead(name) || scope_.locals.count(name) || itemVars_.count(name);
+    return tables_.IsHead(name) || scope_.locals.Get(name) != nullptr || itemVars_.count(name);
   }
   // Before KnownHead, from a name's last two bytes (`prev` 0 for a name of one byte): false when
   // it surely is none of those names.
@@ -68,7 +108,7 @@ class NamesInScope {
   struct Scope {
     const ClassInfo* self = nullptr;
     const ClassInfo* super = nullptr;  // for "Super.Constructor"
-    NameMap<const ClassInfo*> locals;
+    LocalNames locals;
   };
   const ProjectTables& tables_;
   NameMap<const ClassInfo*> itemVars_;

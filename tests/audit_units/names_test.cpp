@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "host/ascii.h"
+#include "host/audit/names_in_scope.h"
 
 namespace {
 
@@ -89,6 +91,38 @@ TEST(NameFilter, PassesEveryNameAdded) {
     passed += filter.MayEnd(prev, last) ? 1 : 0;
   }
   EXPECT_LE(passed, 2);
+}
+
+// A block's locals, set and looked up in any case, as a table of names would hold them: with few
+// of them and with more than the list keeps, cleared between blocks.
+TEST(LocalNames, AsATableOfNames) {
+  using qvzhost::ClassInfo;
+  const std::string text = "req Req REQ r R x X y conn Conn c1 c2 c3 c4 c5 c6 c7 c8 c9 me";
+  std::vector<std::string_view> names;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    names.push_back(std::string_view(text).substr(at, end - at));
+    at = end + 1;
+  }
+  const ClassInfo classes[3];
+  std::mt19937 random(9);
+  qvzhost::audit::LocalNames locals;
+  qvzhost::audit::NameMap<const ClassInfo*> table;
+  for (int round = 0; round < 20000; ++round) {
+    if (random() % 40 == 0) {
+      locals.Clear();
+      table.clear();
+    }
+    const std::string_view name = names[random() % names.size()];
+    if (random() % 2 == 0) {
+      const ClassInfo* cls = &classes[random() % 3];
+      locals.Set(name, cls);
+      table[std::string(name)] = cls;
+    }
+    ASSERT_EQ(locals.Get(name), qvzhost::audit::Lookup(table, name)) << name << " in round " << round;
+    const std::string_view other = names[random() % names.size()];
+    ASSERT_EQ(locals.Get(other), qvzhost::audit::Lookup(table, other)) << other << " in round " << round;
+  }
 }
 
 }  // namespace
