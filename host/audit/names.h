@@ -13,6 +13,9 @@
 
 namespace qvzhost::audit {
 
+// The other case of AsciiLower: only ASCII letters change.
+inline char CaseUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 struct NoCaseHash {
   using is_transparent = void;
   // Eight bytes a step, each with its 0x20 bit set: the two cases of a letter hash alike (some other
@@ -60,8 +63,13 @@ class NameFilter {
     const unsigned k = Key(name);
     bits_[k >> 6] |= uint64_t{1} << (k & 63);
     if (name.empty()) return;
-    const unsigned e = EndKey(name.size() > 1 ? name[name.size() - 2] : '\0', name.back());
-    ends_[e >> 6] |= uint64_t{1} << (e & 63);
+    // Both cases of each of the last two bytes: MayEnd looks at the bytes as they stand.
+    const char prev = name.size() > 1 ? name[name.size() - 2] : '\0', last = name.back();
+    for (const char p : {AsciiLower(prev), CaseUpper(prev)})
+      for (const char l : {AsciiLower(last), CaseUpper(last)}) {
+        const unsigned e = EndKey(p, l);
+        ends_[e >> 6] |= uint64_t{1} << (e & 63);
+      }
   }
   bool MayHave(std::string_view name) const {
     const unsigned k = Key(name);
@@ -76,8 +84,7 @@ class NameFilter {
 
  private:
   static unsigned EndKey(char prev, char last) {
-    return (static_cast<unsigned char>(AsciiLower(last)) & 63u) << 6 |
-           (static_cast<unsigned char>(AsciiLower(prev)) & 63u);
+    return (static_cast<unsigned char>(last) & 63u) << 6 | (static_cast<unsigned char>(prev) & 63u);
   }
   static unsigned Key(std::string_view n) {
     if (n.empty()) return 0;
@@ -96,8 +103,13 @@ class StartFilter {
  public:
   void Add(std::string_view name) {
     if (name.empty()) return;
-    const unsigned k = Key(name[0], name.size() > 1 ? name[1] : '\0');
-    bits_[k >> 6] |= uint64_t{1} << (k & 63);
+    // Both cases of each of the first two bytes: MayStart looks at the bytes as they stand.
+    const char first = name[0], second = name.size() > 1 ? name[1] : '\0';
+    for (const char a : {AsciiLower(first), CaseUpper(first)})
+      for (const char b : {AsciiLower(second), CaseUpper(second)}) {
+        const unsigned k = Key(a, b);
+        bits_[k >> 6] |= uint64_t{1} << (k & 63);
+      }
   }
   bool MayStart(char first, char second) const {
     const unsigned k = Key(first, second);
@@ -106,8 +118,7 @@ class StartFilter {
 
  private:
   static unsigned Key(char a, char b) {
-    return static_cast<unsigned>(static_cast<unsigned char>(AsciiLower(a))) << 8 |
-           static_cast<unsigned char>(AsciiLower(b));
+    return static_cast<unsigned>(static_cast<unsigned char>(a)) << 8 | static_cast<unsigned char>(b);
   }
   uint64_t bits_[1024] = {};
 };

@@ -55,8 +55,9 @@ TEST(NoCaseHash, BothCasesOfANameHashAlike) {
   }
 }
 
-// A name's filter passes every name added, in either case, by the whole name and by its last two
-// bytes, and turns down most others.
+// A name's filter passes every name added, in either case (or each letter's case changed apart), by
+// the whole name and by its last two bytes, and turns down most others; so does the filter of first
+// two bytes.
 TEST(NameFilter, PassesEveryNameAdded) {
   std::mt19937 random(5);
   const std::string bytes = "abcxyzABCXYZ_09\xC3\xA9";
@@ -71,15 +72,25 @@ TEST(NameFilter, PassesEveryNameAdded) {
   };
   for (int round = 0; round < 200; ++round) {
     qvzhost::audit::NameFilter filter;
+    qvzhost::audit::StartFilter starts;
     std::vector<std::string> added;
-    for (int k = 0; k < 8; ++k) filter.Add(added.emplace_back(name()));
+    for (int k = 0; k < 8; ++k) {
+      filter.Add(added.emplace_back(name()));
+      starts.Add(added.back());
+    }
+    const auto flip = [](char c) {
+      return static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : (c >= 'A' && c <= 'Z' ? c + 32 : c));
+    };
     for (const std::string& n : added) {
-      std::string other = n;
-      for (char& c : other) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : (c >= 'A' && c <= 'Z' ? c + 32 : c));
-      for (const std::string& form : {n, other}) {
+      std::string other = n, mixed = n;
+      for (char& c : other) c = flip(c);
+      for (char& c : mixed)
+        if (random() % 2 == 0) c = flip(c);
+      for (const std::string& form : {n, other, mixed}) {
         EXPECT_TRUE(filter.MayHave(form)) << form;
         const auto [prev, last] = ends(form);
         EXPECT_TRUE(filter.MayEnd(prev, last)) << form;
+        EXPECT_TRUE(starts.MayStart(form[0], form.size() > 1 ? form[1] : '\0')) << form;
       }
     }
   }
@@ -91,6 +102,14 @@ TEST(NameFilter, PassesEveryNameAdded) {
     passed += filter.MayEnd(prev, last) ? 1 : 0;
   }
   EXPECT_LE(passed, 2);
+  qvzhost::audit::StartFilter starts;
+  for (const char* n : {"NSURLRequestQVZ", "NSURLConnectionQVZ", "MyRequest", "Q"}) starts.Add(n);
+  int started = 0;
+  for (const char* n : {"Integer", "String", "nothing", "Boolean", "Dictionary", "q1", "ns", "my"})
+    started += starts.MayStart(n[0], n[1]) ? 1 : 0;
+  EXPECT_EQ(started, 2);  // "ns" and "my"
+  EXPECT_TRUE(starts.MayStart('q', '\0'));
+  EXPECT_FALSE(starts.MayStart('q', '1'));
 }
 
 // A block's locals, set and looked up in any case, as a table of names would hold them: with few
