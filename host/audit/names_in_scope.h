@@ -19,6 +19,7 @@ namespace qvzhost::audit {
 // to block and views the names in the item's text; past kFew, in a table.
 class LocalNames {
  public:
+  bool Empty() const { return few_.empty(); }
   void Clear() {
     few_.clear();
     if (!many_.empty()) many_.clear();
@@ -61,11 +62,13 @@ class NamesInScope {
   void AddItemName(const std::string& name, const ClassInfo* cls) {
     itemVars_.emplace(name, cls);
     knownHeads_.Add(name);
+    ++version_;
   }
   // A block of code starts: its Me and Self, and the class Super.Constructor runs.
   void StartBlock(const ClassInfo* self, const ClassInfo* super) {
     scope_.self = self;
     scope_.super = super;
+    if (!scope_.locals.Empty()) ++version_;  // an answer may have come from them
     scope_.locals.Clear();
   }
   // A parameter or variable of the block; `name` views the item's text.
@@ -90,7 +93,12 @@ class NamesInScope {
     if (!knownHeads_.MayHave(name)) return false;
     if (name.size() <= 5 && (EqualsNoCase(name, "Me") || EqualsNoCase(name, "Self") || EqualsNoCase(name, "Super")))
       return true;
-    return tables_.IsHead(name) || scope_.locals.Get(name) != nullptr || itemVars_.count(name);
+    // The same name again (a class named in every method), while no name was added or dropped.
+    if (lastVersion_ == version_ && name == lastName_) return lastKnown_;
+    lastKnown_ = tables_.IsHead(name) || scope_.locals.Get(name) != nullptr || itemVars_.count(name);
+    lastName_.assign(name);
+    lastVersion_ = version_;
+    return lastKnown_;
   }
   // Before KnownHead, from a name's last two bytes (`prev` 0 for a name of one byte): false when
   // it surely is none of those names.
@@ -103,6 +111,7 @@ class NamesInScope {
   void Known(std::string_view name) {
     knownHeads_.Add(name);
     ++namesAdded_;
+    ++version_;
   }
 
   struct Scope {
@@ -116,6 +125,11 @@ class NamesInScope {
   // Super and every local and item variable of this item seen so far).
   NameFilter knownHeads_;
   uint64_t namesAdded_ = 0;  // local names known so far
+  uint64_t version_ = 0;     // changes with every name added or dropped
+  // KnownHead's last answer, for the names known at `lastVersion_`.
+  mutable std::string lastName_;
+  mutable bool lastKnown_ = false;
+  mutable uint64_t lastVersion_ = ~uint64_t{0};
   Scope scope_;
 };
 

@@ -144,4 +144,66 @@ TEST(LocalNames, AsATableOfNames) {
   }
 }
 
+// KnownHead answers as asked afresh, over random sequences of the names of the item, of blocks and
+// of their locals, the same name asked again and again among them.
+TEST(NamesInScope, KnownHeadAsAskedAfresh) {
+  using qvzhost::ClassInfo;
+  ClassInfo request, connection;
+  request.name = "NSURLRequestQVZ";
+  connection.name = "NSURLConnectionQVZ";
+  const qvzhost::audit::ProjectTables tables = qvzhost::audit::BuildTables({&request, &connection}, {});
+  // Names of the same length that are known apart ("req", "abc", "cab"; "conn", "cone").
+  const std::vector<std::string> pool = {"NSURLRequestQVZ",
+                                         "nsurlrequestqvz",
+                                         "req",
+                                         "Req",
+                                         "abc",
+                                         "cab",
+                                         "x",
+                                         "X",
+                                         "conn",
+                                         "cone",
+                                         "Me",
+                                         "me",
+                                         "Self",
+                                         "q1",
+                                         "Q1"};
+  const auto known = [](const std::vector<std::string>& names, std::string_view name) {
+    for (const std::string& n : names)
+      if (qvzhost::EqualsNoCase(n, name)) return true;
+    return false;
+  };
+  std::mt19937 random(13);
+  for (int run = 0; run < 50; ++run) {
+    qvzhost::audit::NamesInScope names(tables);
+    std::vector<std::string> item, locals;
+    names.StartBlock(nullptr, nullptr);
+    for (int step = 0; step < 400; ++step) {
+      const std::string& name = pool[random() % pool.size()];
+      switch (random() % 8) {
+        case 0:
+          names.AddItemName(name, &request);
+          item.push_back(name);
+          break;
+        case 1:
+          names.StartBlock(nullptr, nullptr);
+          locals.clear();
+          break;
+        case 2:
+          names.AddLocal(name, &connection);
+          locals.push_back(name);
+          break;
+        default:
+          break;
+      }
+      // The name just added (or asked), then another.
+      for (const std::string& asked : {name, pool[random() % pool.size()]}) {
+        const bool expected =
+            tables.IsHead(asked) || known({"Me", "Self", "Super"}, asked) || known(item, asked) || known(locals, asked);
+        ASSERT_EQ(names.KnownHead(asked), expected) << asked << " at step " << step;
+      }
+    }
+  }
+}
+
 }  // namespace
