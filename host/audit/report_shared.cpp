@@ -206,7 +206,7 @@ void AppendWorkflowText(std::string& out, std::string_view s, bool property) {
 
 void AppendLevel(std::string& out, Severity level, bool colour) {
   if (!colour) {
-    out += LevelName(level);
+    out += std::string_view(LevelName(level));  // its length known where it is made
     return;
   }
   out += level == Severity::Error ? "\x1B[1;31m" : level == Severity::Warning ? "\x1B[1;33m" : "\x1B[1;36m";

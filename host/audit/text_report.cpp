@@ -71,7 +71,7 @@ class TextReport final : public Buffered {
       const size_t length = static_cast<size_t>(end - where);
       text_.append("  ").append(where, length).append(length < 8 ? 8 - length : 1, ' ');
       AppendLevel(text_, ReportedLevel(u), head_.colour);
-      text_.append(u.compiled == Compiled::Undecided ? " (undecided) " : " ");
+      text_.append(u.compiled == Compiled::Undecided ? std::string_view(" (undecided) ") : std::string_view(" "));
       text_.append(RuleOf(u.rule).id).append(": ");
       const Excerpt e = ExcerptOf(u, line_);
       if (e.cut && e.text.data() != FirstText(u)) text_ += "…";
