@@ -37,6 +37,21 @@ size_t Utf8Sequence(const unsigned char* p, size_t i, size_t n) {
   return length;
 }
 
+// The lesser of each byte of `a` and `b`.
+bytes::Block Min(bytes::Block a, bytes::Block b) {
+#if defined(__SSE2__)
+  __m128i x, y;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  x = _mm_min_epu8(x, y);
+  std::memcpy(&a, &x, sizeof a);
+  return a;
+#else
+  const bytes::Block less = a < b;  // all ones where a is less
+  return (a & less) | (b & ~less);
+#endif
+}
+
 // The fault at byte `at` of `text`, with its line.
 Utf8Fault FaultAt(std::string_view text, size_t at) {
   return Utf8Fault{1 + static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n')),
@@ -50,13 +65,13 @@ TextBytes ReadTextBytes(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   const size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  // The starts are written into a buffer with room for a step's thirty-two made ahead, copied
+  // The starts are written into a buffer with room for a step's sixty-four made ahead, copied
   // out once at the end.
   size_t capacity = n / 20 + 66;
   std::unique_ptr<uint32_t[]> owner(new uint32_t[capacity]);
   uint32_t* base = owner.get();
   uint32_t* out = base;
-  uint32_t* full = base + capacity - 32;  // from here on, no room for a step
+  uint32_t* full = base + capacity - 64;  // from here on, no room for a step
   const auto room = [&] {
     if (out < full) [[likely]]
       return;
@@ -67,14 +82,26 @@ TextBytes ReadTextBytes(std::string_view text) {
     owner = std::move(larger);
     base = owner.get();
     out = base + count;
-    full = base + capacity - 32;
+    full = base + capacity - 64;
   };
   if (start < n) *out++ = static_cast<uint32_t>(start);
   // A line starts after "\n", and after a "\r" that no "\n" follows ("\r\n" ends one line): in a
   // text without "\r", after "\n" alone, as LineStarts has it.
   size_t i = 0;
   for (;;) {
-    // Plain text (no byte from 0x80 on, no "\r", no NUL) thirty-two bytes at a time, then sixteen.
+    // Plain text (no byte from 0x80 on, no "\r", no NUL) sixty-four bytes at a time, then thirty-two,
+    // then sixteen. A byte is NUL or "\r" where the least of it and it XOR "\r" is 0.
+    for (; i + 64 <= n; i += 64) {
+      const bytes::Block a = bytes::Load(p + i), b = bytes::Load(p + i + 16), c = bytes::Load(p + i + 32),
+                         d = bytes::Load(p + i + 48);
+      const bytes::Block low = Min(Min(Min(a, a ^ '\r'), Min(b, b ^ '\r')), Min(Min(c, c ^ '\r'), Min(d, d ^ '\r')));
+      if (bytes::Mask((a | b | c | d) | (low == 0))) break;
+      room();
+      const uint64_t lines = uint64_t{bytes::Mask(a == '\n')} | uint64_t{bytes::Mask(b == '\n')} << 16 |
+                             uint64_t{bytes::Mask(c == '\n')} << 32 | uint64_t{bytes::Mask(d == '\n')} << 48;
+      for (uint64_t m = lines; m != 0; m &= m - 1)
+        *out++ = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1);
+    }
     for (; i + 32 <= n; i += 32) {
       const bytes::Block a = bytes::Load(p + i), b = bytes::Load(p + i + 16);
       if (bytes::Mask(a | b) | bytes::Mask((a == '\r') | (a == 0) | (b == '\r') | (b == 0))) break;

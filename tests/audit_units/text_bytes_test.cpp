@@ -79,7 +79,7 @@ TEST(ReadTextBytes, EdgesOfTheText) {
     ExpectSame(text);
 }
 
-// Each line end, NUL and character at every offset against the steps of sixteen and thirty-two
+// Each line end, NUL and character at every offset against the steps of 16, 32 and 64
 // bytes: a "\r" that ends a step with its "\n" in the next, a "\r" or "\n" that is the last byte.
 TEST(ReadTextBytes, AtEveryOffsetOfTheSteps) {
   for (const std::string& mark :
