@@ -44,7 +44,8 @@ class Scanner {
     }
     if (!continuing_ && start != std::string_view::npos) {
       if (line[start] == '#') {
-        if (line.size() - start >= 4 && EqualsNoCase(line.substr(start, 4), "#tag")) {
+        if (line.size() - start >= 4 && (line[start + 1] | 0x20) == 't' &&
+            EqualsNoCase(line.substr(start, 4), "#tag")) {
           Tag(line.substr(start + 4), number);
           body_ = Body();
           return;
@@ -114,7 +115,8 @@ class Scanner {
 
   // "#If", "#ElseIf", "#Else" or "#EndIf" starts `text`, any case.
   static bool IsIfDirective(std::string_view text) {
-    if (text.empty() || text[0] != '#') return false;
+    if (text.size() < 3 || text[0] != '#') return false;
+    if (const char c = static_cast<char>(text[1] | 0x20); c != 'i' && c != 'e') return false;  // "#If", "#E..."
     text.remove_prefix(1);
     for (std::string_view word : {"If", "ElseIf", "Else", "EndIf"})
       if (StartsWithWord(text, word)) return true;
@@ -123,14 +125,17 @@ class Scanner {
 
   // "#EndIf" or "#Else" (any case) when `text` is that and blanks, else empty.
   static std::string_view AloneDirective(std::string_view text) {
-    if (text.empty() || text[0] != '#') return {};
-    for (std::string_view word : {"EndIf", "Else"}) {
-      if (text.size() <= word.size() || !EqualsNoCase(text.substr(1, word.size()), word)) continue;
-      for (size_t i = 1 + word.size(); i < text.size(); ++i)
-        if (text[i] != ' ' && text[i] != '\t') return {};
-      return text.substr(0, 1 + word.size());
-    }
-    return {};
+    if (text.size() < 5 || text[0] != '#' || (text[1] | 0x20) != 'e') return {};
+    size_t size = 0;  // of the directive's word, "#" included
+    if (text.size() >= 6 && EqualsNoCase(text.substr(1, 5), "EndIf"))
+      size = 6;
+    else if (EqualsNoCase(text.substr(1, 4), "Else"))
+      size = 5;
+    else
+      return {};
+    for (size_t i = size; i < text.size(); ++i)
+      if (text[i] != ' ' && text[i] != '\t') return {};
+    return text.substr(0, size);
   }
 
   // `text` starts with the name `word`, any case, and no longer name.

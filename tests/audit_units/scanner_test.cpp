@@ -393,8 +393,10 @@ std::string Summary(const std::string& text) {
 // An #Else or #EndIf line of any spelling is read as the same line with a comment after it:
 // those alone on their line are taken without the tokenizer.
 TEST(ScannerBlocks, ReadsAnElseOrEndIfAloneAsWithAComment) {
-  for (const std::string middle : {"#Else", "  #else  ", "#ELSE\t", "#ElseX", "#Else_", "#Else If TargetLinux Then"})
-    for (const std::string last : {"#EndIf", "\t#endif \t", "#ENDIF", "#EndIfX", "#EndIf_", "#EndIf1", "#End If"}) {
+  for (const std::string middle :
+       {"#Else", "  #else  ", "#ELSE\t", "#ElseX", "#Else_", "#Else If TargetLinux Then", "#Els", "#E", "#", "#EndIf"})
+    for (const std::string last :
+         {"#EndIf", "\t#endif \t", "#ENDIF", "#EndIfX", "#EndIf_", "#EndIf1", "#End If", "#EndI", "#End", "#Else"}) {
       const auto text = [&](const std::string& comment) {
         std::string body = "  #If TargetWin32 Then\n  a = 1\n";
         body.append(middle).append(comment).append("\n  b = 2\n").append(last).append(comment).append("\n  c = 3\n");
