@@ -37,20 +37,13 @@ size_t Utf8Sequence(const unsigned char* p, size_t i, size_t n) {
   return length;
 }
 
+#if !defined(__SSE2__)
 // The lesser of each byte of `a` and `b`.
 bytes::Block Min(bytes::Block a, bytes::Block b) {
-#if defined(__SSE2__)
-  __m128i x, y;
-  std::memcpy(&x, &a, sizeof x);
-  std::memcpy(&y, &b, sizeof y);
-  x = _mm_min_epu8(x, y);
-  std::memcpy(&a, &x, sizeof a);
-  return a;
-#else
   const bytes::Block less = a < b;  // all ones where a is less
   return (a & less) | (b & ~less);
-#endif
 }
+#endif
 
 // The fault at byte `at` of `text`, with its line.
 Utf8Fault FaultAt(std::string_view text, size_t at) {
@@ -91,6 +84,23 @@ TextBytes ReadTextBytes(std::string_view text) {
   for (;;) {
     // Plain text (no byte from 0x80 on, no "\r", no NUL) sixty-four bytes at a time, then thirty-two,
     // then sixteen. A byte is NUL or "\r" where the least of it and it XOR "\r" is 0.
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    for (; i + 64 <= n; i += 64) {
+      const auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+      const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+      const auto low = [&](__m128i x) { return _mm_min_epu8(x, _mm_xor_si128(x, cr)); };
+      const __m128i least = _mm_min_epu8(_mm_min_epu8(low(a), low(b)), _mm_min_epu8(low(c), low(d)));
+      const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+      if (_mm_movemask_epi8(_mm_or_si128(any, _mm_cmpeq_epi8(least, zero))) != 0) break;
+      room();
+      const auto ends = [&](__m128i x) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf))));
+      };
+      for (uint64_t m = ends(a) | ends(b) << 16 | ends(c) << 32 | ends(d) << 48; m != 0; m &= m - 1)
+        *out++ = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1);
+    }
+#else
     for (; i + 64 <= n; i += 64) {
       const bytes::Block a = bytes::Load(p + i), b = bytes::Load(p + i + 16), c = bytes::Load(p + i + 32),
                          d = bytes::Load(p + i + 48);
@@ -102,6 +112,7 @@ TextBytes ReadTextBytes(std::string_view text) {
       for (uint64_t m = lines; m != 0; m &= m - 1)
         *out++ = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1);
     }
+#endif
     for (; i + 32 <= n; i += 32) {
       const bytes::Block a = bytes::Load(p + i), b = bytes::Load(p + i + 16);
       if (bytes::Mask(a | b) | bytes::Mask((a == '\r') | (a == 0) | (b == '\r') | (b == 0))) break;
