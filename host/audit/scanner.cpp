@@ -23,6 +23,7 @@ class Scanner {
     code_.conditions.push_back({});
     code_.lineStarts = std::move(lineStarts);
     code_.blocks.reserve(code_.text.size() / 512 + 4);  // about one a method: grown once at most
+    code_.states.reserve(code_.text.size() / 256 + 4);  // an #If and its #EndIf a method, about
     const uint32_t count = code_.LineCount();
     for (uint32_t number = 1; number <= count; ++number) {
       if (body_ >= 0 && !continuing_) number = PassBody(number);
