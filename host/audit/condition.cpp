@@ -1,6 +1,7 @@
 #include "host/audit/condition.h"
 
 #include <array>
+#include <cstring>
 #include <locale>
 #include <sstream>
 #include <string>
@@ -20,6 +21,20 @@ Tri Or(Tri a, Tri b) {
 
 namespace {
 
+// The lanes of a Targets side by side in a word, a byte each (False 0, True 1, Unknown 2): which
+// are True, False and Unknown, as the lowest bit of their byte.
+static_assert(kTargetCount == 4 && sizeof(Targets) == 4 && static_cast<int>(Tri::True) == 1 &&
+              static_cast<int>(Tri::Unknown) == 2);
+constexpr uint32_t kLow = 0x01010101u;
+struct Bits {
+  uint32_t isTrue, isFalse;
+  explicit Bits(const Targets& t) {
+    uint32_t w;
+    std::memcpy(&w, t.on.data(), sizeof w);
+    isTrue = w & kLow;
+    isFalse = ~(w | w >> 1) & kLow;
+  }
+};
 template <typename F>
 Targets Lanes(Targets a, Targets b, F f) {
   Targets r;
@@ -27,16 +42,26 @@ Targets Lanes(Targets a, Targets b, F f) {
   return r;
 }
 
+Targets FromBits(uint32_t isTrue, uint32_t isFalse) {
+  const uint32_t w = isTrue | (~(isTrue | isFalse) & kLow) << 1;
+  Targets r;
+  std::memcpy(r.on.data(), &w, sizeof w);
+  return r;
+}
+
 }  // namespace
 
 Targets Not(Targets a) {
-  return Lanes(a, a, [](Tri x, Tri) { return Not(x); });
+  const Bits x(a);
+  return FromBits(x.isFalse, x.isTrue);
 }
 Targets And(Targets a, Targets b) {
-  return Lanes(a, b, [](Tri x, Tri y) { return And(x, y); });
+  const Bits x(a), y(b);
+  return FromBits(x.isTrue & y.isTrue, x.isFalse | y.isFalse);
 }
 Targets Or(Targets a, Targets b) {
-  return Lanes(a, b, [](Tri x, Tri y) { return Or(x, y); });
+  const Bits x(a), y(b);
+  return FromBits(x.isTrue | y.isTrue, x.isFalse & y.isFalse);
 }
 
 namespace {

@@ -141,10 +141,14 @@ void AppendShown(std::string& out, std::string_view s) {
     size_t plain = i;  // printable ASCII and tabs, most of any line: appended at once
     // Eight bytes a step while none is below 0x20, 0x7F or above (a tab goes on byte by byte): a
     // byte below 0x20 or from 0xA0 sets its top bit in w - 0x20.., one from 0x7F to 0x9F in w + 0x01..
-    for (uint64_t w; plain + 8 <= s.size(); plain += 8) {
-      std::memcpy(&w, s.data() + plain, 8);
-      if (((w - 0x2020202020202020ull) | (w + 0x0101010101010101ull)) & 0x8080808080808080ull) break;
-    }
+    const auto plainWord = [&](size_t at) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + at, 8);
+      return (((w - 0x2020202020202020ull) | (w + 0x0101010101010101ull)) & 0x8080808080808080ull) == 0;
+    };
+    while (plain + 8 <= s.size() && plainWord(plain)) plain += 8;
+    // Fewer than eight left: the last eight bytes, these among them, at once.
+    if (plain + 8 > s.size() && plain < s.size() && s.size() >= 8 && plainWord(s.size() - 8)) plain = s.size();
     while (plain < s.size() && ((s[plain] >= 0x20 && s[plain] < 0x7F) || s[plain] == '\t')) ++plain;
     if (plain > i) {
       out.append(s.data() + i, plain - i);
@@ -206,7 +210,7 @@ void AppendWorkflowText(std::string& out, std::string_view s, bool property) {
 
 void AppendLevel(std::string& out, Severity level, bool colour) {
   if (!colour) {
-    out += LevelName(level);
+    out += std::string_view(LevelName(level));  // its length known where it is made
     return;
   }
   out += level == Severity::Error ? "\x1B[1;31m" : level == Severity::Warning ? "\x1B[1;33m" : "\x1B[1;36m";

@@ -23,6 +23,7 @@ class Scanner {
     code_.conditions.push_back({});
     code_.lineStarts = std::move(lineStarts);
     code_.blocks.reserve(code_.text.size() / 512 + 4);  // about one a method: grown once at most
+    code_.states.reserve(code_.text.size() / 256 + 4);  // an #If and its #EndIf a method, about
     const uint32_t count = code_.LineCount();
     for (uint32_t number = 1; number <= count; ++number) {
       if (body_ >= 0 && !continuing_) number = PassBody(number);
@@ -44,7 +45,8 @@ class Scanner {
     }
     if (!continuing_ && start != std::string_view::npos) {
       if (line[start] == '#') {
-        if (line.size() - start >= 4 && EqualsNoCase(line.substr(start, 4), "#tag")) {
+        if (line.size() - start >= 4 && (line[start + 1] | 0x20) == 't' &&
+            EqualsNoCase(line.substr(start, 4), "#tag")) {
           Tag(line.substr(start + 4), number);
           body_ = Body();
           return;
@@ -114,7 +116,8 @@ class Scanner {
 
   // "#If", "#ElseIf", "#Else" or "#EndIf" starts `text`, any case.
   static bool IsIfDirective(std::string_view text) {
-    if (text.empty() || text[0] != '#') return false;
+    if (text.size() < 3 || text[0] != '#') return false;
+    if (const char c = static_cast<char>(text[1] | 0x20); c != 'i' && c != 'e') return false;  // "#If", "#E..."
     text.remove_prefix(1);
     for (std::string_view word : {"If", "ElseIf", "Else", "EndIf"})
       if (StartsWithWord(text, word)) return true;
@@ -123,14 +126,17 @@ class Scanner {
 
   // "#EndIf" or "#Else" (any case) when `text` is that and blanks, else empty.
   static std::string_view AloneDirective(std::string_view text) {
-    if (text.empty() || text[0] != '#') return {};
-    for (std::string_view word : {"EndIf", "Else"}) {
-      if (text.size() <= word.size() || !EqualsNoCase(text.substr(1, word.size()), word)) continue;
-      for (size_t i = 1 + word.size(); i < text.size(); ++i)
-        if (text[i] != ' ' && text[i] != '\t') return {};
-      return text.substr(0, 1 + word.size());
-    }
-    return {};
+    if (text.size() < 5 || text[0] != '#' || (text[1] | 0x20) != 'e') return {};
+    size_t size = 0;  // of the directive's word, "#" included
+    if (text.size() >= 6 && EqualsNoCase(text.substr(1, 5), "EndIf"))
+      size = 6;
+    else if (EqualsNoCase(text.substr(1, 4), "Else"))
+      size = 5;
+    else
+      return {};
+    for (size_t i = size; i < text.size(); ++i)
+      if (text[i] != ' ' && text[i] != '\t') return {};
+    return text.substr(0, size);
   }
 
   // `text` starts with the name `word`, any case, and no longer name.
@@ -285,15 +291,47 @@ class Scanner {
     return w;
   }
 
+  // Whether `rest` starts with the bytes of `word` and then a byte that is not in a tag's name.
+  static bool StartsWithName(std::string_view rest, std::string_view word) {
+    if (word.empty() || rest.size() < word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i)  // a few bytes: no call
+      if (rest[i] != word[i]) return false;
+    return rest.size() == word.size() || !InTagName(static_cast<unsigned char>(rest[word.size()]));
+  }
+  static bool InTagName(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  }
+
   void Tag(std::string_view rest, uint32_t line) {
-    const std::string_view name = Word(rest);
-    if (name.empty()) throw Error(line, "#tag without a name");
-    // No kind's name starts with "End" (kNoKindStartsWithEnd): "#tag EndNAME" closes NAME.
-    if (name.size() > 3 && EqualsNoCase(name.substr(0, 3), "End")) {
-      Close(name.substr(3), line);
+    // Most tag lines open the kind opened last ("#tag Method") or close the innermost tag
+    // ("#tag EndMethod") in the same spelling: those names are compared as bytes, their kind
+    // not looked up again.
+    size_t a = 0;
+    while (a < rest.size() && (rest[a] == ' ' || rest[a] == '\t' || rest[a] == ',')) ++a;
+    const std::string_view from = rest.substr(a);
+    if (!tags_.Empty() && from.size() > 3 && from[0] == 'E' && from[1] == 'n' && from[2] == 'd' &&
+        StartsWithName(from.substr(3), tags_.Top().name)) {
+      Close(from.substr(3, tags_.Top().name.size()), line, true);
       return;
     }
-    const TagKind* kind = KindOf(name);
+    std::string_view name;
+    const TagKind* kind = nullptr;
+    if (StartsWithName(from, lastName_)) {
+      name = from.substr(0, lastName_.size());
+      rest = from.substr(name.size());
+      kind = lastKind_;
+    } else {
+      name = Word(rest);
+      if (name.empty()) throw Error(line, "#tag without a name");
+      // No kind's name starts with "End" (kNoKindStartsWithEnd): "#tag EndNAME" closes NAME.
+      if (name.size() > 3 && EqualsNoCase(name.substr(0, 3), "End")) {
+        Close(name.substr(3), line, false);
+        return;
+      }
+      kind = KindOf(name);
+      lastName_ = name;
+      lastKind_ = kind;
+    }
     if (kind != nullptr && kind->role == Role::Line) {
       // "#tag CompatibilityFlags = ..." applies to what holds it.
       const std::string_view whole(name.data(), static_cast<size_t>(rest.data() + rest.size() - name.data()));
@@ -328,8 +366,9 @@ class Scanner {
     code_.unknownTags.emplace_back(name);
   }
 
-  void Close(std::string_view name, uint32_t line) {
-    if (!tags_.CloseUnknownUpTo(name)) {
+  // `innermost`: the innermost tag is `name`, as CloseUnknownUpTo finds it at once.
+  void Close(std::string_view name, uint32_t line, bool innermost) {
+    if (!innermost && !tags_.CloseUnknownUpTo(name)) {
       if (tags_.Innermost(name) != nullptr)
         throw Error(tags_.Top().line, "#tag " + std::string(tags_.Top().name) + " is never closed (#tag End" +
                                           std::string(name) + " follows at line " + std::to_string(line) + ")");
@@ -506,6 +545,8 @@ class Scanner {
   std::array<Decided, 8> decided_{};
   size_t decidedNext_ = 0;
   bool continuing_ = false;
+  std::string_view lastName_;  // the name of the last tag opened whose kind was looked up, and its kind
+  const TagKind* lastKind_ = nullptr;
 };
 
 }  // namespace

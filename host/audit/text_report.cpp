@@ -1,4 +1,5 @@
 // The text report, for people: each reported use with its line, what it does and a suggestion.
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 
@@ -63,16 +64,26 @@ class TextReport final : public Buffered {
     text_ += "\n";
     for (const Use& u : uses) {
       if (!u.Reported()) continue;
-      // "  LINE:COLUMN", padded to ten characters.
-      char where[24];
-      char* end = std::to_chars(where, where + 10, u.line).ptr;
+      // "  LINE:COLUMN", padded to ten characters, the level and the rule: made aside, appended at once.
+      char head[96] = {' ', ' '};
+      char* end = std::to_chars(head + 2, head + 12, u.line).ptr;
       *end++ = ':';
-      end = std::to_chars(end, where + sizeof where, u.column).ptr;
-      const size_t length = static_cast<size_t>(end - where);
-      text_.append("  ").append(where, length).append(length < 8 ? 8 - length : 1, ' ');
-      AppendLevel(text_, ReportedLevel(u), head_.colour);
-      text_.append(u.compiled == Compiled::Undecided ? " (undecided) " : " ");
-      text_.append(RuleOf(u.rule).id).append(": ");
+      end = std::to_chars(end, head + 26, u.column).ptr;
+      const size_t length = static_cast<size_t>(end - head) - 2;
+      end = std::fill_n(end, length < 8 ? 8 - length : 1, ' ');
+      const auto put = [&](std::string_view s) { end = std::copy(s.begin(), s.end(), end); };
+      const std::string_view rule = RuleOf(u.rule).id;
+      if (head_.colour || rule.size() > 40) {
+        text_.append(head, end);
+        AppendLevel(text_, ReportedLevel(u), head_.colour);
+        end = head;
+      } else {
+        put(LevelName(ReportedLevel(u)));
+      }
+      put(u.compiled == Compiled::Undecided ? std::string_view(" (undecided) ") : std::string_view(" "));
+      put(rule);
+      put(": ");
+      text_.append(head, end);
       const Excerpt e = ExcerptOf(u, line_);
       if (e.cut && e.text.data() != FirstText(u)) text_ += "…";
       AppendShown(text_, e.text);
@@ -86,7 +97,8 @@ class TextReport final : public Buffered {
       AppendMessage(message_, u);
       AppendShown(text_, message_);
       text_.append("\n");
-      if (!SuggestionOf(u).empty()) text_.append("          suggestion: ").append(SuggestionOf(u)).append("\n");
+      if (const std::string_view suggestion = SuggestionOf(u); !suggestion.empty())
+        text_.append(std::string_view("          suggestion: ")).append(suggestion) += '\n';
       FlushIfFull();
     }
   }

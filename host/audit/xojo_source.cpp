@@ -37,6 +37,14 @@ size_t Utf8Sequence(const unsigned char* p, size_t i, size_t n) {
   return length;
 }
 
+#if !defined(__SSE2__)
+// The lesser of each byte of `a` and `b`.
+bytes::Block Min(bytes::Block a, bytes::Block b) {
+  const bytes::Block less = a < b;  // all ones where a is less
+  return (a & less) | (b & ~less);
+}
+#endif
+
 // The fault at byte `at` of `text`, with its line.
 Utf8Fault FaultAt(std::string_view text, size_t at) {
   return Utf8Fault{1 + static_cast<uint32_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(at), '\n')),
@@ -50,13 +58,13 @@ TextBytes ReadTextBytes(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   const size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-  // The starts are written into a buffer with room for a step's thirty-two made ahead, copied
+  // The starts are written into a buffer with room for a step's sixty-four made ahead, copied
   // out once at the end.
   size_t capacity = n / 20 + 66;
   std::unique_ptr<uint32_t[]> owner(new uint32_t[capacity]);
   uint32_t* base = owner.get();
   uint32_t* out = base;
-  uint32_t* full = base + capacity - 32;  // from here on, no room for a step
+  uint32_t* full = base + capacity - 64;  // from here on, no room for a step
   const auto room = [&] {
     if (out < full) [[likely]]
       return;
@@ -67,14 +75,44 @@ TextBytes ReadTextBytes(std::string_view text) {
     owner = std::move(larger);
     base = owner.get();
     out = base + count;
-    full = base + capacity - 32;
+    full = base + capacity - 64;
   };
   if (start < n) *out++ = static_cast<uint32_t>(start);
   // A line starts after "\n", and after a "\r" that no "\n" follows ("\r\n" ends one line): in a
   // text without "\r", after "\n" alone, as LineStarts has it.
   size_t i = 0;
   for (;;) {
-    // Plain text (no byte from 0x80 on, no "\r", no NUL) thirty-two bytes at a time, then sixteen.
+    // Plain text (no byte from 0x80 on, no "\r", no NUL) sixty-four bytes at a time, then thirty-two,
+    // then sixteen. A byte is NUL or "\r" where the least of it and it XOR "\r" is 0.
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+    for (; i + 64 <= n; i += 64) {
+      const auto load = [&](size_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)); };
+      const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
+      const auto low = [&](__m128i x) { return _mm_min_epu8(x, _mm_xor_si128(x, cr)); };
+      const __m128i least = _mm_min_epu8(_mm_min_epu8(low(a), low(b)), _mm_min_epu8(low(c), low(d)));
+      const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+      if (_mm_movemask_epi8(_mm_or_si128(any, _mm_cmpeq_epi8(least, zero))) != 0) break;
+      room();
+      const auto ends = [&](__m128i x) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf))));
+      };
+      for (uint64_t m = ends(a) | ends(b) << 16 | ends(c) << 32 | ends(d) << 48; m != 0; m &= m - 1)
+        *out++ = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1);
+    }
+#else
+    for (; i + 64 <= n; i += 64) {
+      const bytes::Block a = bytes::Load(p + i), b = bytes::Load(p + i + 16), c = bytes::Load(p + i + 32),
+                         d = bytes::Load(p + i + 48);
+      const bytes::Block low = Min(Min(Min(a, a ^ '\r'), Min(b, b ^ '\r')), Min(Min(c, c ^ '\r'), Min(d, d ^ '\r')));
+      if (bytes::Mask((a | b | c | d) | (low == 0))) break;
+      room();
+      const uint64_t lines = uint64_t{bytes::Mask(a == '\n')} | uint64_t{bytes::Mask(b == '\n')} << 16 |
+                             uint64_t{bytes::Mask(c == '\n')} << 32 | uint64_t{bytes::Mask(d == '\n')} << 48;
+      for (uint64_t m = lines; m != 0; m &= m - 1)
+        *out++ = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(m)) + 1);
+    }
+#endif
     for (; i + 32 <= n; i += 32) {
       const bytes::Block a = bytes::Load(p + i), b = bytes::Load(p + i + 16);
       if (bytes::Mask(a | b) | bytes::Mask((a == '\r') | (a == 0) | (b == '\r') | (b == 0))) break;

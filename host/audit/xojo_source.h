@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,10 +88,20 @@ inline size_t LastNonBlank(std::string_view s) {
 }
 
 // The characters of UTF-8 text: its bytes that are no continuation byte.
+// Eight bytes a step: a continuation byte (10xxxxxx) has its top bit set and the next one clear.
 inline uint32_t Utf8Characters(std::string_view s) {
-  uint32_t n = 0;
-  for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-  return n;
+  constexpr uint64_t kHigh = 0x8080808080808080ull, kOnes = 0x0101010101010101ull;
+  const char* p = s.data();
+  const size_t size = s.size();
+  size_t continuations = 0, i = 0;
+  for (uint64_t w; i + 8 <= size; i += 8) {
+    std::memcpy(&w, p + i, 8);
+    if ((w & kHigh) == 0) continue;
+    const uint64_t c = w & ~(w << 1) & kHigh;  // the top bit of each continuation byte
+    continuations += ((c >> 7) * kOnes) >> 56;
+  }
+  for (; i < size; ++i) continuations += (static_cast<unsigned char>(p[i]) & 0xC0) == 0x80;
+  return static_cast<uint32_t>(size - continuations);
 }
 
 // What a byte can be in a Xojo name: its first byte (a letter, "_" or part of a UTF-8 sequence) or a

@@ -367,5 +367,26 @@ TEST(Condition, NamesTheTargetsForPeople) {
   }
 }
 
+// Not, And and Or of the four targets at once give each target's answer of the one-target
+// operations, for every pair of the 81 ways.
+TEST(Condition, CombinesEachTargetAsAlone) {
+  const auto targets = [](size_t w) {
+    Targets t;
+    for (size_t i = 0; i < kTargetCount; ++i, w /= 3) t.on[i] = static_cast<Tri>(w % 3);
+    return t;
+  };
+  for (size_t a = 0; a < 81; ++a) {
+    const Targets x = targets(a);
+    for (size_t i = 0; i < kTargetCount; ++i) ASSERT_EQ(Not(x).on[i], Not(x.on[i])) << Lanes(x);
+    for (size_t b = 0; b < 81; ++b) {
+      const Targets y = targets(b);
+      for (size_t i = 0; i < kTargetCount; ++i) {
+        ASSERT_EQ(And(x, y).on[i], And(x.on[i], y.on[i])) << Lanes(x) << " " << Lanes(y);
+        ASSERT_EQ(Or(x, y).on[i], Or(x.on[i], y.on[i])) << Lanes(x) << " " << Lanes(y);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qvzhost::audit

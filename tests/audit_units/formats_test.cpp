@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -104,6 +105,58 @@ TEST(Formats, ShownTextEscapesEveryControlInLongRuns) {
     std::string out;
     AppendShown(out, c.in);
     EXPECT_EQ(out, c.out) << c.in;
+  }
+}
+
+// The same, on random text of plain bytes, tabs, controls, DEL, C1 and bidirectional controls,
+// characters of two to four bytes and broken ones, against the bytes shown one by one.
+TEST(Formats, ShownTextAsByteByByte) {
+  const auto reference = [](std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+      std::string one;
+      AppendShown(one, s.substr(i, 1));  // a byte alone: plain, escaped, or a broken character
+      const auto c = static_cast<unsigned char>(s[i]);
+      const size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+      if (n > 1 && i + n <= s.size()) {
+        std::string whole;
+        AppendShown(whole, s.substr(i, n));
+        if (whole.rfind("\\x", 0) != 0) {  // a whole character: shown as it is or as \u
+          out += whole;
+          i += n - 1;
+          continue;
+        }
+      }
+      out += one;
+    }
+    return out;
+  };
+  const std::vector<std::string> pieces = {"a",
+                                           "Z",
+                                           " ",
+                                           "~",
+                                           "\t",
+                                           "\n",
+                                           "\x1B",
+                                           "\x7F",
+                                           "\xC2\x85",
+                                           "\xC3\xA9",
+                                           "\xE2\x80\xAE",
+                                           "\xE2\x82\xAC",
+                                           "\xF0\x9F\x98\x80",
+                                           "\xFF",
+                                           "\x80",
+                                           "\xE2\x82",
+                                           std::string(1, '\0'),
+                                           std::string(7, 'x')};
+  std::mt19937 random(20270103);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 24);
+    for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+    std::string out;
+    AppendShown(out, text);
+    ASSERT_EQ(out, reference(text)) << testing::PrintToString(text);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -393,8 +394,10 @@ std::string Summary(const std::string& text) {
 // An #Else or #EndIf line of any spelling is read as the same line with a comment after it:
 // those alone on their line are taken without the tokenizer.
 TEST(ScannerBlocks, ReadsAnElseOrEndIfAloneAsWithAComment) {
-  for (const std::string middle : {"#Else", "  #else  ", "#ELSE\t", "#ElseX", "#Else_", "#Else If TargetLinux Then"})
-    for (const std::string last : {"#EndIf", "\t#endif \t", "#ENDIF", "#EndIfX", "#EndIf_", "#EndIf1", "#End If"}) {
+  for (const std::string middle :
+       {"#Else", "  #else  ", "#ELSE\t", "#ElseX", "#Else_", "#Else If TargetLinux Then", "#Els", "#E", "#", "#EndIf"})
+    for (const std::string last :
+         {"#EndIf", "\t#endif \t", "#ENDIF", "#EndIfX", "#EndIf_", "#EndIf1", "#End If", "#EndI", "#End", "#Else"}) {
       const auto text = [&](const std::string& comment) {
         std::string body = "  #If TargetWin32 Then\n  a = 1\n";
         body.append(middle).append(comment).append("\n  b = 2\n").append(last).append(comment).append("\n  c = 3\n");
@@ -572,6 +575,65 @@ TEST(ScannerBlocks, AcceptsOnlyUtf8) {
   }
   // A sequence cut short by the end of the file.
   EXPECT_EQ(ErrorOf("#tag Class\n#tag EndClass\n\xF0\x9F\x98"), "Items/Checks.xojo_code line 3" + refused);
+}
+
+// A tag's name taken as the bytes of the last one opened or of the innermost open tag reads as
+// the name looked up in any letter case: random items of tag lines, each scanned as written (the
+// names repeated in one spelling) and with each letter's case drawn at random.
+TEST(ScannerBlocks, ReadsATagNameRepeatedAsInAnyCase) {
+  const std::vector<std::string> lines = {
+      "#tag Method, Flags = &h0",
+      "#tag EndMethod",
+      "#tag Event",
+      "#tag EndEvent",
+      "#tag Note",
+      "#tag EndNote",
+      "#tag Gizmo",
+      "#tag EndGizmo",
+      "#tag Events Button1",
+      "#tag EndEvents",
+      "#tag Property",
+      "#tag EndProperty",
+      "#tag MethodX",
+      "#tag EndMethodX",
+      "#tag End",
+      "#tag Endless",
+      "#tag ,Method",
+      "#tag\tEndMethod ",
+      "#tag EndMethod_",
+      "#tag Method2",
+      "Sub Run()",
+      "  x = New Thing",
+      "End Sub",
+      "#tag ViewBehavior",
+      "#tag EndViewBehavior",
+      "#tag CompatibilityFlags = TargetDesktop",
+      "#tag EndClass",
+      "#tag Events Button1\n#tag EndEvents",
+      "#tag Events Button2\n#tag Event\nSub Pressed()\nEnd Sub\n#tag EndEvent\n#tag EndEvents"};
+  const auto read = [](const std::string& text) {
+    std::string s = Summary(text);
+    try {
+      const ItemCode code = Scan(text);
+      for (const Block& b : code.blocks)
+        s += std::to_string(static_cast<int>(b.kind)) + "@" + std::to_string(b.line) + b.control + " ";
+      for (const std::string& t : code.unknownTags) s += t + " ";
+    } catch (const InputError&) {
+    }
+    for (char& c : s) c = AsciiLower(c);
+    return s;
+  };
+  std::mt19937 random(20270103);
+  for (int round = 0; round < 4000; ++round) {
+    std::string text = "#tag Class\nProtected Class Checks\n";
+    const int count = static_cast<int>(random() % 16);
+    for (int k = 0; k < count; ++k) text += lines[random() % lines.size()] + "\n";
+    text += "#tag EndClass\n";
+    std::string mixed = text;
+    for (char& c : mixed)
+      if (IsAsciiLetter(c) && random() % 2 == 0) c = static_cast<char>(c ^ 0x20);
+    ASSERT_EQ(read(text), read(mixed)) << text;
+  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(ReadTextBytes, EdgesOfTheText) {
     ExpectSame(text);
 }
 
-// Each line end, NUL and character at every offset against the steps of sixteen and thirty-two
+// Each line end, NUL and character at every offset against the steps of 16, 32 and 64
 // bytes: a "\r" that ends a step with its "\n" in the next, a "\r" or "\n" that is the last byte.
 TEST(ReadTextBytes, AtEveryOffsetOfTheSteps) {
   for (const std::string& mark :
@@ -90,6 +90,23 @@ TEST(ReadTextBytes, AtEveryOffsetOfTheSteps) {
         ExpectSame(std::string(before, '\n') + mark + std::string(after, '\r'));
         if (HasFatalFailure()) return;
       }
+}
+
+// The characters counted eight bytes a step are the bytes that are no continuation byte, on
+// texts of every mix of characters of one to four bytes, broken ones and lone continuations.
+TEST(Utf8Characters, AsTheBytesOneByOne) {
+  const std::vector<std::string> pieces = {
+      "a",    " ",    "\t",   "\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\x80",
+      "\xBF", "\xC0", "\xFF", "\x7F",     "\x40",         std::string(9, 'q')};
+  std::mt19937 random(20270103);
+  for (int round = 0; round < 40000; ++round) {
+    std::string text;
+    const int count = static_cast<int>(random() % 30);
+    for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+    uint32_t expected = 0;
+    for (const char c : text) expected += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    ASSERT_EQ(Utf8Characters(text), expected) << testing::PrintToString(text);
+  }
 }
 
 }  // namespace
