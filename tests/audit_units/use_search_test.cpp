@@ -18,6 +18,14 @@ namespace {
 
 bool IsType(std::string_view name) { return EqualsNoCase(name, "Req") || EqualsNoCase(name, "Q"); }
 
+// From `fewest` to `most` words drawn at random, one after another.
+std::string Words(std::mt19937& random, const std::vector<std::string>& words, int fewest, int most) {
+  std::string text;
+  const int count = fewest + static_cast<int>(random() % static_cast<unsigned>(most - fewest + 1));
+  for (int k = 0; k < count; ++k) text += words[random() % words.size()];
+  return text;
+}
+
 // Byte by byte: at k (the range's start, or after a byte that is no part of a name), "as" or "new"
 // in any case and a blank, blanks, "new" and a blank after "as" perhaps, blanks, then a type's name
 // that ends before `end`. Where blanks may stand, so may "_" ending a line (after it blanks and a
@@ -64,9 +72,7 @@ TEST(FindAsOrNewBeforeType, AsAPlainReading) {
                                           " As ", "New ", "As New ", " As _\n", "As _ ' Req\r\n", " New _ // x\n  "};
   std::mt19937 random(7);
   for (int round = 0; round < 40000; ++round) {
-    std::string text;
-    const int count = 1 + static_cast<int>(random() % 60);
-    for (int k = 0; k < count; ++k) text += words[random() % words.size()];
+    const std::string text = Words(random, words, 1, 60);
     const size_t from = random() % (text.size() + 1), end = from + random() % (text.size() - from + 1);
     const size_t got = FindAsOrNewBeforeType(
         text, from, end,
@@ -92,9 +98,7 @@ TEST(FindDotAfterName, TheEndFilterChangesNothing) {
   };
   std::mt19937 random(3);
   for (int round = 0; round < 40000; ++round) {
-    std::string text;
-    const int count = 1 + static_cast<int>(random() % 40);
-    for (int k = 0; k < count; ++k) text += words[random() % words.size()];
+    const std::string text = Words(random, words, 1, 40);
     const size_t from = random() % (text.size() + 1), end = from + random() % (text.size() - from + 1);
     const size_t plain = FindDotAfterName(text, from, end, known);
     const size_t filtered =
@@ -123,9 +127,7 @@ TEST(PastQuoted, AsAPlainReading) {
   const std::vector<std::string> words = {"\"", "\"\"", "'", "/", "//", "x", "a.b", " ", "Rem", "As Req", "\xC3\xA9"};
   std::mt19937 random(11);
   for (int round = 0; round < 20000; ++round) {
-    std::string line;
-    const int count = static_cast<int>(random() % 40);
-    for (int k = 0; k < count; ++k) line += words[random() % words.size()];
+    const std::string line = Words(random, words, 0, 39);
     // The line is viewed inside a longer text, as an item's lines are.
     const std::string text = line + "\n" + line;
     const std::string_view view(text.data(), line.size());
@@ -162,9 +164,7 @@ TEST(FindDotAfterName, AsAPlainReading) {
   };
   std::mt19937 random(5);
   for (int round = 0; round < 40000; ++round) {
-    std::string text;
-    const int count = 1 + static_cast<int>(random() % (round % 2 == 0 ? 30 : 120));
-    for (int k = 0; k < count; ++k) text += words[random() % words.size()];
+    const std::string text = Words(random, words, 1, round % 2 == 0 ? 30 : 120);
     // The starts a search is given: line starts, and the places past a string's closing quote.
     std::vector<size_t> starts = {0};
     for (size_t i = 0; i < text.size(); ++i) {
