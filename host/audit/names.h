@@ -13,9 +13,6 @@
 
 namespace qvzhost::audit {
 
-// The other case of AsciiLower: only ASCII letters change.
-inline char CaseUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 struct NoCaseHash {
   using is_transparent = void;
   // Eight bytes a step, each with its 0x20 bit set: the two cases of a letter hash alike (some other
@@ -65,8 +62,8 @@ class NameFilter {
     if (name.empty()) return;
     // Both cases of each of the last two bytes: MayEnd looks at the bytes as they stand.
     const char prev = name.size() > 1 ? name[name.size() - 2] : '\0', last = name.back();
-    for (const char p : {AsciiLower(prev), CaseUpper(prev)})
-      for (const char l : {AsciiLower(last), CaseUpper(last)}) {
+    for (const char p : {AsciiLower(prev), AsciiUpper(prev)})
+      for (const char l : {AsciiLower(last), AsciiUpper(last)}) {
         const unsigned e = EndKey(p, l);
         ends_[e >> 6] |= uint64_t{1} << (e & 63);
       }
@@ -105,8 +102,8 @@ class StartFilter {
     if (name.empty()) return;
     // Both cases of each of the first two bytes: MayStart looks at the bytes as they stand.
     const char first = name[0], second = name.size() > 1 ? name[1] : '\0';
-    for (const char a : {AsciiLower(first), CaseUpper(first)})
-      for (const char b : {AsciiLower(second), CaseUpper(second)}) {
+    for (const char a : {AsciiLower(first), AsciiUpper(first)})
+      for (const char b : {AsciiLower(second), AsciiUpper(second)}) {
         const unsigned k = Key(a, b);
         bits_[k >> 6] |= uint64_t{1} << (k & 63);
       }
