@@ -160,7 +160,6 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   constexpr uint64_t kHigh = 0x8080808080808080ull;
-  const auto fault = [&](size_t at) { return FaultAt(text, at); };
   for (size_t i = 0; i < n;) {
     // ASCII 32 bytes at a time, then 8 to come closer to the first byte that is not.
     for (uint64_t w[4]; i + 32 <= n; i += 32) {
@@ -177,7 +176,7 @@ std::optional<Utf8Fault> FindUtf8Fault(std::string_view text) {
       continue;
     }
     const size_t length = Utf8Sequence(p, i, n);
-    if (length == 0) return fault(i);
+    if (length == 0) return FaultAt(text, i);
     i += length;
   }
   return std::nullopt;
