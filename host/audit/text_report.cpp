@@ -54,6 +54,15 @@ class TextReport final : public Buffered {
     text_ += ", classes registered by the plugin " + std::to_string(head.classes) + "\n";
   }
 
+  // Room for a use's head: its place (at most 26 bytes with the padding), a level (at most 8),
+  // " (undecided) ", the longest rule's id and ": ".
+  static constexpr size_t kHeadRoom = 96;
+  static_assert([] {
+    for (const Rule& r : kRules)
+      if (26 + 8 + 13 + r.id.size() + 2 > kHeadRoom) return false;
+    return true;
+  }());
+
   void Item(const ItemCode& item, const std::vector<Use>& uses) override {
     line_ = {};
     bool any = false;
@@ -65,7 +74,7 @@ class TextReport final : public Buffered {
     for (const Use& u : uses) {
       if (!u.Reported()) continue;
       // "  LINE:COLUMN", padded to ten characters, the level and the rule: made aside, appended at once.
-      char head[96] = {' ', ' '};
+      char head[kHeadRoom] = {' ', ' '};
       char* end = std::to_chars(head + 2, head + 12, u.line).ptr;
       *end++ = ':';
       end = std::to_chars(end, head + 26, u.column).ptr;
@@ -73,7 +82,7 @@ class TextReport final : public Buffered {
       end = std::fill_n(end, length < 8 ? 8 - length : 1, ' ');
       const auto put = [&](std::string_view s) { end = std::copy(s.begin(), s.end(), end); };
       const std::string_view rule = RuleOf(u.rule).id;
-      if (head_.colour || rule.size() > 40) {
+      if (head_.colour) {
         text_.append(head, end);
         AppendLevel(text_, ReportedLevel(u), head_.colour);
         end = head;
