@@ -365,7 +365,7 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
   std::vector<std::optional<InputError>> errors(window);
   std::vector<OverloadWords> overloadWords(pool.Threads());
   // A part's room is kept for the next window's item unless it is large.
-  constexpr size_t kKeptPart = 1 << 20;
+  constexpr size_t kKeptPart = 256 << 10;
   for (size_t first = 0; first < scanned.items.size(); first += window) {
     const size_t count = std::min(window, scanned.items.size() - first);
     pool.ForEach(count, [&](size_t thread, size_t k) {
