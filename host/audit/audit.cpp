@@ -350,18 +350,22 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
   // Only a report that shows them or a baseline needs the uses' fingerprints.
   const bool fingerprints = FormatOf(options.format).fingerprints || baseline.has_value();
   Summary summary;
-  // The items a window at a time: searched on the pool's threads, then written in order and freed.
-  // Under KeepUntilExit the items kept since the scan stay as they are: unmapping a file while the
-  // other threads run costs each of them a flush of its address cache, and holding them needs no
-  // more memory than the scan held.
+  // The items a window at a time: searched on the pool's threads, each item's part of the report
+  // made and its uses freed by the thread that found them; then the parts written in order and the
+  // items freed. Under KeepUntilExit the items kept since the scan stay as they are: unmapping a
+  // file while the other threads run costs each of them a flush of its address cache, and holding
+  // them needs no more memory than the scan held.
   const size_t window = std::max<size_t>(1, pool.Threads() * 4);
   const bool keepWritten = memory == AuditMemory::KeepUntilExit;
   if (keepWritten) read->written.reserve(scanned.items.size());
   std::vector<ItemCode> code(window);
   std::vector<char> fromScan(window, 0);
-  std::vector<std::vector<Use>> uses(window);
+  std::vector<ReportPart> parts(window);
+  std::vector<Summary> counts(window);
   std::vector<std::optional<InputError>> errors(window);
   std::vector<OverloadWords> overloadWords(pool.Threads());
+  // A part's room is kept for the next window's item unless it is large.
+  constexpr size_t kKeptPart = 256 << 10;
   for (size_t first = 0; first < scanned.items.size(); first += window) {
     const size_t count = std::min(window, scanned.items.size() - first);
     pool.ForEach(count, [&](size_t thread, size_t k) {
@@ -378,21 +382,24 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
         errors[k] = e;
         return;
       }
-      uses[k] = FindItemUses(tables, answers, code[k], &overloadWords[thread]);
-      ApplySuppressions(code[k], uses[k]);
-      MapXmlUses(code[k], uses[k]);
-      if (fingerprints) SetFingerprints(code[k], uses[k]);
-      if (baseline) baseline->Apply(uses[k]);
-      LeaveOut(selection, minLevel, uses[k]);
+      std::vector<Use> uses = FindItemUses(tables, answers, code[k], &overloadWords[thread]);
+      ApplySuppressions(code[k], uses);
+      MapXmlUses(code[k], uses);
+      if (fingerprints) SetFingerprints(code[k], uses);
+      if (baseline) baseline->Apply(uses);
+      LeaveOut(selection, minLevel, uses);
+      counts[k] = {};
+      for (const Use& u : uses) counts[k].Add(u);
+      report->MakePart(code[k], uses, parts[k]);
     });
     for (size_t k = 0; k < count; ++k) {
       if (errors[k]) {
         err << "plugin-host: " << errors[k]->message << " (the file changed while the audit read it)\n";
         return kAuditBadInput;
       }
-      for (const Use& u : uses[k]) summary.Add(u);
-      report->Item(code[k], uses[k]);
-      uses[k] = {};
+      summary += counts[k];
+      report->Write(parts[k]);
+      if (parts[k].text.capacity() > kKeptPart) parts[k] = {};
       if (keepWritten && fromScan[k])
         read->written.push_back(std::move(code[k]));
       else

@@ -60,6 +60,20 @@ void Summary::Add(const Use& u) {
   }
 }
 
+Summary& Summary::operator+=(const Summary& s) {
+  found += s.found;
+  reported += s.reported;
+  guarded += s.guarded;
+  undecided += s.undecided;
+  accepted += s.accepted;
+  unchanged += s.unchanged;
+  leftOut += s.leftOut;
+  errors += s.errors;
+  warnings += s.warnings;
+  notes += s.notes;
+  return *this;
+}
+
 std::unique_ptr<Report> StartReport(AuditFormat format, const ReportHead& head, std::ostream& out) {
   return FormatOf(format).start(head, out);
 }

@@ -1,6 +1,7 @@
 // The audit's report in one of the formats of kFormats (report_formats.h).
-// Each is written as it is made, an item at a time: what a report holds in memory is the item
-// being written, whatever the number of findings.
+// Each is written as it is made, an item at a time: what a report holds in memory is the items
+// being written, whatever the number of findings. An item's part is made on any thread; the parts
+// are written in the project's order.
 #pragma once
 
 #include <iosfwd>
@@ -23,6 +24,7 @@ struct Summary {
   size_t errors = 0, warnings = 0, notes = 0;  // of the reported and undecided uses
   bool Findings() const { return errors + warnings > 0; }
   void Add(const Use& u);
+  Summary& operator+=(const Summary& s);
 };
 
 // What reading the project found besides uses: each says why in a few words.
@@ -51,13 +53,36 @@ struct ReportHead {
   size_t named = 0;                    // code items the project names: those read and those that could not be
 };
 
-// One report being written: its head when made, then each item with its uses (in line order) in
-// the project's order, then the summary of them all.
+// An item's part of a report: its bytes, where each use's text ends in them (a report is flushed
+// at these, as when it was written a use at a time), and the entries it holds (SARIF's results).
+struct ReportPart {
+  std::string text;
+  std::vector<size_t> ends;
+  size_t entries = 0;
+  void Clear() {
+    text.clear();
+    ends.clear();
+    entries = 0;
+  }
+};
+
+// One report being written: its head when made, then each item's part in the project's order,
+// then the summary of them all.
 class Report {
  public:
   virtual ~Report() = default;
-  virtual void Item(const ItemCode& item, const std::vector<Use>& uses) = 0;
+  // The part of an item with its uses (in line order): from the report's head, the item and the
+  // uses alone, so any number of threads make parts at once while the report writes others.
+  virtual void MakePart(const ItemCode& item, const std::vector<Use>& uses, ReportPart& part) const = 0;
+  // The next item's part: what crosses items (a separator, a count) is added here.
+  virtual void Write(const ReportPart& part) = 0;
   virtual void End(const Summary& summary) = 0;
+  // An item made and written at once.
+  void Item(const ItemCode& item, const std::vector<Use>& uses) {
+    ReportPart part;
+    MakePart(item, uses, part);
+    Write(part);
+  }
 };
 std::unique_ptr<Report> StartReport(AuditFormat format, const ReportHead& head, std::ostream& out);
 

@@ -13,18 +13,20 @@ class GccReport final : public Buffered {
  public:
   GccReport(const ReportHead& head, std::ostream& out) : Buffered(out), head_(head) {}
 
-  void Item(const ItemCode& item, const std::vector<Use>& uses) override {
+  void MakePart(const ItemCode& item, const std::vector<Use>& uses, ReportPart& part) const override {
+    part.Clear();
+    std::string& text = part.text;
     std::string file;
     for (const Use& u : uses) {
       if (!u.Reported()) continue;
       if (file.empty()) AppendShown(file, PathFromHere(head_.project, *item.item));
-      text_.append(file).append(":").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
-      text_.append(": ");
-      AppendLevel(text_, ReportedLevel(u), head_.colour);
-      text_.append(": ");
-      AppendShown(text_, Message(u));
-      text_.append(" [").append(RuleOf(u.rule).id).append("]\n");
-      FlushIfFull();
+      text.append(file).append(":").append(std::to_string(u.line)).append(":").append(std::to_string(u.column));
+      text.append(": ");
+      AppendLevel(text, ReportedLevel(u), head_.colour);
+      text.append(": ");
+      AppendShown(text, Message(u));
+      text.append(" [").append(RuleOf(u.rule).id).append("]\n");
+      part.ends.push_back(text.size());
     }
   }
 

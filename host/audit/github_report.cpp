@@ -18,23 +18,25 @@ class GithubReport final : public Buffered {
  public:
   GithubReport(const ReportHead& head, std::ostream& out) : Buffered(out), head_(head) {}
 
-  void Item(const ItemCode& item, const std::vector<Use>& uses) override {
+  void MakePart(const ItemCode& item, const std::vector<Use>& uses, ReportPart& part) const override {
+    part.Clear();
+    std::string& text = part.text;
     for (const Use& u : uses) {
       if (!u.Reported()) continue;
       const Rule& rule = RuleOf(u.rule);
-      text_.append("::").append(CommandOf(ReportedLevel(u))).append(" file=");
-      AppendWorkflowText(text_, item.item->fromRoot, true);
-      text_.append(",line=").append(std::to_string(u.line));
-      text_.append(",col=").append(std::to_string(u.column));
-      text_.append(",endColumn=").append(std::to_string(u.endColumn));
-      text_.append(",title=");
-      AppendWorkflowText(text_, std::string(rule.id) + " " + std::string(rule.name), true);
-      text_.append("::");
+      text.append("::").append(CommandOf(ReportedLevel(u))).append(" file=");
+      AppendWorkflowText(text, item.item->fromRoot, true);
+      text.append(",line=").append(std::to_string(u.line));
+      text.append(",col=").append(std::to_string(u.column));
+      text.append(",endColumn=").append(std::to_string(u.endColumn));
+      text.append(",title=");
+      AppendWorkflowText(text, std::string(rule.id) + " " + std::string(rule.name), true);
+      text.append("::");
       std::string m = Message(u);
       if (!SuggestionOf(u).empty()) m.append(". Suggestion: ").append(SuggestionOf(u));
-      AppendWorkflowText(text_, m, false);
-      text_ += '\n';
-      FlushIfFull();
+      AppendWorkflowText(text, m, false);
+      text += '\n';
+      part.ends.push_back(text.size());
     }
   }
 

@@ -62,22 +62,24 @@ class JsonReport final : public Buffered {
     text_ += ",\n  \"classesRegistered\": " + std::to_string(head.classes) + ",\n  \"" + keys::kItems + "\": [";
   }
 
-  // The item's head, then each use as it is made: an item of many uses is never one value.
-  void Item(const ItemCode& item, const std::vector<Use>& found) override {
-    line_ = {};
-    text_ += any_ ? ",\n    {\n      \"file\": " : "\n    {\n      \"file\": ";
-    any_ = true;
-    Put(text_, item.item->relative, 6);
-    text_ += ",\n      \"path\": ";
-    Put(text_, item.item->fromRoot, 6);
-    text_ += ",\n      \"kind\": ";
-    Put(text_, item.item->kind, 6);
-    text_ += ",\n      \"name\": ";
-    Put(text_, item.item->name, 6);
-    text_.append(",\n      \"").append(keys::kUses).append("\": [");
+  // The item's head, then each use as it is made: an item of many uses is never one value. The
+  // comma before an item but the first is the writer's.
+  void MakePart(const ItemCode& item, const std::vector<Use>& found, ReportPart& part) const override {
+    part.Clear();
+    std::string& text = part.text;
+    LineLength line;
+    text += "\n    {\n      \"file\": ";
+    Put(text, item.item->relative, 6);
+    text += ",\n      \"path\": ";
+    Put(text, item.item->fromRoot, 6);
+    text += ",\n      \"kind\": ";
+    Put(text, item.item->kind, 6);
+    text += ",\n      \"name\": ";
+    Put(text, item.item->name, 6);
+    text.append(",\n      \"").append(keys::kUses).append("\": [");
     bool first = true;
     for (const Use& u : found) {
-      const Excerpt e = ExcerptOf(u, line_);
+      const Excerpt e = ExcerptOf(u, line);
       ordered_json j = {{"line", u.line},
                         {"column", u.column},
                         {"source", std::string(e.text)},
@@ -100,13 +102,19 @@ class JsonReport final : public Buffered {
       if (u.baseline != Use::Baseline::None) j["baseline"] = BaselineName(u.baseline);
       if (u.leftOut != Use::LeftOut::No) j["leftOut"] = LeftOutName(u.leftOut);
       j[keys::kFingerprint] = u.fingerprint;
-      text_ += first ? "\n        " : ",\n        ";
+      text += first ? "\n        " : ",\n        ";
       first = false;
-      Put(text_, j, 8);
-      FlushIfFull();
+      Put(text, j, 8);
+      part.ends.push_back(text.size());
     }
-    text_ += first ? "]\n    }" : "\n      ]\n    }";
-    FlushIfFull();
+    text += first ? "]\n    }" : "\n      ]\n    }";
+    part.ends.push_back(text.size());
+  }
+
+  void Write(const ReportPart& part) override {
+    if (any_) text_ += ',';
+    any_ = true;
+    Append(part);
   }
 
   void End(const Summary& s) override {

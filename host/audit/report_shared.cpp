@@ -244,6 +244,20 @@ std::string ItemLabel(const ProjectItem& item) {
 
 Buffered::Buffered(std::ostream& out) : out_(out) { text_.reserve(kChunk + 4096); }
 
+void Buffered::Append(const ReportPart& part) {
+  size_t from = 0;
+  auto end = part.ends.begin();
+  for (;;) {
+    const size_t room = text_.size() < kChunk ? kChunk - text_.size() : 0;
+    end = std::lower_bound(end, part.ends.end(), from + room);
+    if (end == part.ends.end()) break;
+    text_.append(part.text, from, *end - from);
+    Flush();
+    from = *end++;
+  }
+  text_.append(part.text, from);
+}
+
 void Buffered::Flush() {
   out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
   text_.clear();

@@ -67,12 +67,13 @@ std::string ItemLabel(const ProjectItem& item);
 
 // A report's text is built a few pages at a time, each written at once.
 class Buffered : public Report {
+ public:
+  void Write(const ReportPart& part) override { Append(part); }
+
  protected:
-  LineLength line_;  // of the item being written
   explicit Buffered(std::ostream& out);
-  void FlushIfFull() {
-    if (text_.size() >= kChunk) Flush();
-  }
+  // A part's bytes, flushed at the first end of a use where the text reaches a chunk.
+  void Append(const ReportPart& part);
   void Flush();
   static constexpr size_t kChunk = 64 * 1024;
   std::string text_;

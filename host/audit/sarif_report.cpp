@@ -110,15 +110,17 @@ class SarifReport final : public Buffered {
     text_ += members + ",\n      \"" + keys::kResults + "\": [";
   }
 
-  void Item(const ItemCode&, const std::vector<Use>& found) override {
-    line_ = {};
+  // The comma before an item's first result, when an earlier item had results, is the writer's.
+  void MakePart(const ItemCode&, const std::vector<Use>& found, ReportPart& part) const override {
+    part.Clear();
+    LineLength line;
     for (const Use& u : found) {
       if (!u.Reported() && !head_.sarifSuppressed) continue;
       const Rule& rule = RuleOf(u.rule);
       std::string text = Message(u);
       if (!SuggestionOf(u).empty()) text.append(". Suggestion: ").append(SuggestionOf(u));
       // The region is the name the use starts at; its context is the line, or an excerpt of a long one.
-      const Excerpt e = ExcerptOf(u, line_);
+      const Excerpt e = ExcerptOf(u, line);
       const ordered_json region = {
           {"startLine", u.line}, {"startColumn", u.column}, {"endLine", u.line}, {"endColumn", u.endColumn}};
       ordered_json context = {{"startLine", u.line}, {"endLine", u.line}};
@@ -154,11 +156,17 @@ class SarifReport final : public Buffered {
             {{{"kind", "external"}, {"justification", std::string("left out: ") + LeftOutName(u.leftOut)}}});
       if (u.baseline != Use::Baseline::None) r["baselineState"] = BaselineName(u.baseline);
       r[keys::kPartialFingerprints] = {{keys::kUseFingerprint, u.fingerprint}};
-      text_ += results_ ? ",\n        " : "\n        ";
-      ++results_;
-      Put(text_, r, 8);
-      FlushIfFull();
+      part.text += part.entries ? ",\n        " : "\n        ";
+      ++part.entries;
+      Put(part.text, r, 8);
+      part.ends.push_back(part.text.size());
     }
+  }
+
+  void Write(const ReportPart& part) override {
+    if (part.entries > 0 && results_ > 0) text_ += ',';
+    results_ += part.entries;
+    Append(part);
   }
 
   // The results, then the invocation: what reading found, and whether there were too many results.

@@ -63,14 +63,17 @@ class TextReport final : public Buffered {
     return true;
   }());
 
-  void Item(const ItemCode& item, const std::vector<Use>& uses) override {
-    line_ = {};
+  void MakePart(const ItemCode& item, const std::vector<Use>& uses, ReportPart& part) const override {
+    part.Clear();
     bool any = false;
     for (const Use& u : uses) any = any || u.Reported();
     if (!any) return;
-    text_ += "\n";
-    AppendShown(text_, ItemLabel(*item.item));
-    text_ += "\n";
+    std::string& text = part.text;
+    LineLength line;
+    std::string message;  // of the use being written
+    text += "\n";
+    AppendShown(text, ItemLabel(*item.item));
+    text += "\n";
     for (const Use& u : uses) {
       if (!u.Reported()) continue;
       // "  LINE:COLUMN", padded to ten characters, the level and the rule: made aside, appended at once.
@@ -83,8 +86,8 @@ class TextReport final : public Buffered {
       const auto put = [&](std::string_view s) { end = std::copy(s.begin(), s.end(), end); };
       const std::string_view rule = RuleOf(u.rule).id;
       if (head_.colour) {
-        text_.append(head, end);
-        AppendLevel(text_, ReportedLevel(u), head_.colour);
+        text.append(head, end);
+        AppendLevel(text, ReportedLevel(u), head_.colour);
         end = head;
       } else {
         put(LevelName(ReportedLevel(u)));
@@ -92,23 +95,23 @@ class TextReport final : public Buffered {
       put(u.compiled == Compiled::Undecided ? std::string_view(" (undecided) ") : std::string_view(" "));
       put(rule);
       put(": ");
-      text_.append(head, end);
-      const Excerpt e = ExcerptOf(u, line_);
-      if (e.cut && e.text.data() != FirstText(u)) text_ += "…";
-      AppendShown(text_, e.text);
+      text.append(head, end);
+      const Excerpt e = ExcerptOf(u, line);
+      if (e.cut && e.text.data() != FirstText(u)) text += "…";
+      AppendShown(text, e.text);
       if (e.cut) {
-        if (e.text.data() + e.text.size() != LastText(u)) text_ += "…";
-        text_ += " [line cut to characters " + std::to_string(e.startColumn) + "-" + std::to_string(e.endColumn - 1) +
-                 " of " + std::to_string(e.characters) + "]";
+        if (e.text.data() + e.text.size() != LastText(u)) text += "…";
+        text += " [line cut to characters " + std::to_string(e.startColumn) + "-" + std::to_string(e.endColumn - 1) +
+                " of " + std::to_string(e.characters) + "]";
       }
-      text_.append("\n          ");
-      message_.clear();
-      AppendMessage(message_, u);
-      AppendShown(text_, message_);
-      text_.append("\n");
+      text.append("\n          ");
+      message.clear();
+      AppendMessage(message, u);
+      AppendShown(text, message);
+      text.append("\n");
       if (const std::string_view suggestion = SuggestionOf(u); !suggestion.empty())
-        text_.append(std::string_view("          suggestion: ")).append(suggestion) += '\n';
-      FlushIfFull();
+        text.append(std::string_view("          suggestion: ")).append(suggestion) += '\n';
+      part.ends.push_back(text.size());
     }
   }
 
@@ -135,7 +138,6 @@ class TextReport final : public Buffered {
     return line.data() + LastNonBlank(line) + 1;
   }
   const ReportHead& head_;
-  std::string message_;  // of the use being written
 };
 
 }  // namespace

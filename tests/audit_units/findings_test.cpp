@@ -4,11 +4,13 @@
 // resolution over the class tables, baseline matching, and each emitter on a small report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/answers.h"
@@ -473,6 +475,181 @@ TEST(Emitters, EveryFormatOfTheTable) {
           for (std::string l; std::getline(lines, l);) EXPECT_TRUE(std::regex_match(l, line)) << l;
         }
         break;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qvzhost::audit
+
+namespace qvzhost::audit {
+namespace {
+
+// Items of every kind a part can be: uses of each compile state, none reported, a long line of
+// several uses (its length counted once), and one with no use at all.
+std::vector<std::unique_ptr<Audited>> PartItems() {
+  const std::string longLine = "Var a As NSURLCacheQVZ, b As NSURLCacheQVZ // " + std::string(300, 'x') +
+                               " NSURLCacheQVZ.sharedURLCache.removeAllCachedResponses";
+  const char* const bodies[] = {kReportBody, "#If TargetMacOS\nVar c As NSURLCacheQVZ\n#EndIf", "Var i As Integer",
+                                longLine.c_str(), kReportBody};
+  std::vector<std::unique_ptr<Audited>> items;
+  for (const char* body : bodies) {
+    items.push_back(AuditText(ModuleText(body)));
+    items.back()->item->name = "Checks" + std::to_string(items.size());
+  }
+  return items;
+}
+
+struct PartOptions {
+  AuditFormat format;
+  bool sarifSuppressed = false, colour = false;
+};
+std::vector<PartOptions> EveryPartOptions() {
+  std::vector<PartOptions> all;
+  for (const Format& f : kFormats)
+    for (const bool suppressed : {false, true})
+      for (const bool colour : {false, true}) all.push_back({f.format, suppressed, colour});
+  return all;
+}
+std::string Named(const PartOptions& o) {
+  return std::string(FormatOf(o.format).name) + (o.sarifSuppressed ? " suppressed" : "") + (o.colour ? " colour" : "");
+}
+
+// A report of the items, their uses marked as the audit marks them.
+struct PartReport {
+  PartReport(const PartOptions& o, const std::vector<std::unique_ptr<Audited>>& items)
+      : head{items[0]->project, items.size(), 11, notes, false} {
+    head.minLevel = FormatOf(o.format).minLevel;
+    head.sarifSuppressed = o.sarifSuppressed;
+    head.colour = o.colour;
+    report = StartReport(o.format, head, out);
+    for (const auto& a : items) {
+      uses.push_back(a->uses);
+      LeaveOut({}, head.minLevel, uses.back());
+      codes.push_back(&a->code);
+    }
+  }
+  void Make(size_t i, ReportPart& part) const { report->MakePart(*codes[i], uses[i], part); }
+  // The parts written in order, then the end.
+  std::string Write(const std::vector<ReportPart>& parts) {
+    Summary summary;
+    for (const auto& u : uses)
+      for (const Use& use : u) summary.Add(use);
+    for (const ReportPart& part : parts) report->Write(part);
+    report->End(summary);
+    return out.str();
+  }
+  ReadNotes notes;
+  ReportHead head;
+  std::ostringstream out;
+  std::unique_ptr<Report> report;
+  std::vector<std::vector<Use>> uses;
+  std::vector<const ItemCode*> codes;
+};
+
+// What crosses items (JSON's comma, SARIF's count of results) is the writer's: parts made last to
+// first, each made again after another's, write the report that parts made in order write.
+TEST(Emitters, PartsWrittenInOrderWhateverOrderTheyWereMade) {
+  const auto items = PartItems();
+  const size_t n = items.size();
+  for (const PartOptions& o : EveryPartOptions()) {
+    SCOPED_TRACE(Named(o));
+    PartReport inOrder(o, items), reversed(o, items);
+    std::vector<ReportPart> parts(n), again(n);
+    for (size_t i = 0; i < n; ++i) inOrder.Make(i, parts[i]);
+    for (size_t i = n; i-- > 0;) reversed.Make(i, again[i]);
+    for (size_t i = 0; i < n; ++i) {
+      reversed.Make((i + 1) % n, again[i]);
+      reversed.Make(i, again[i]);
+    }
+    const std::string report = inOrder.Write(parts);
+    EXPECT_EQ(reversed.Write(again), report);
+    if (o.format == AuditFormat::Json || o.format == AuditFormat::Sarif) {
+      EXPECT_FALSE(nlohmann::json::parse(report, nullptr, false).is_discarded()) << report;
+    }
+  }
+}
+
+// Parts are made on the pool's threads at once: two threads making every part again and again
+// make the bytes one thread makes alone.
+TEST(Emitters, PartsMadeOnTwoThreadsAtOnce) {
+  const auto items = PartItems();
+  const size_t n = items.size();
+  for (const PartOptions& o : EveryPartOptions()) {
+    SCOPED_TRACE(Named(o));
+    const PartReport r(o, items);
+    std::vector<ReportPart> alone(n);
+    for (size_t i = 0; i < n; ++i) r.Make(i, alone[i]);
+    size_t differ[2] = {0, 0};
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < 2; ++t)
+      threads.emplace_back([&, t] {
+        ReportPart part;
+        for (int round = 0; round < 200; ++round)
+          for (size_t i = 0; i < n; ++i) {
+            const size_t k = t == 0 ? i : n - 1 - i;
+            r.Make(k, part);
+            if (part.text != alone[k].text || part.ends != alone[k].ends || part.entries != alone[k].entries)
+              ++differ[t];
+          }
+      });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(differ[0], 0u);
+    EXPECT_EQ(differ[1], 0u);
+  }
+}
+
+// A report reaches its stream in pieces that end at the first end of a use where the text reaches
+// 64 KiB: a run that stops at an item that changed while read has written what it always wrote.
+TEST(Emitters, FlushedAtTheFirstUseEndPastAChunk) {
+  struct Pieces : std::stringbuf {
+    std::vector<size_t> sizes;
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      sizes.push_back(static_cast<size_t>(n));
+      return std::stringbuf::xsputn(s, n);
+    }
+  };
+  std::string body = "Var c As NSURLCacheQVZ\n";
+  for (int i = 0; i < 3000; ++i) body += "c.removeAllCachedResponses\n";
+  std::vector<std::unique_ptr<Audited>> items;
+  for (const char* name : {"First", "Second"}) {
+    items.push_back(AuditText(ModuleText(body)));
+    items.back()->item->name = name;
+  }
+  for (const Format& f : kFormats) {
+    SCOPED_TRACE(f.name);
+    const PartReport r({f.format}, items);
+    std::vector<ReportPart> parts(items.size());
+    for (size_t i = 0; i < items.size(); ++i) r.Make(i, parts[i]);
+    ASSERT_GT(parts[0].ends.size(), 100u);
+    // Where each use ends in the report: the head before the parts, a separator between them.
+    Pieces pieces;
+    std::ostream out(&pieces);
+    ReadNotes notes;
+    ReportHead head{items[0]->project, items.size(), 11, notes, false};
+    head.minLevel = FormatOf(f.format).minLevel;
+    const std::unique_ptr<Report> report = StartReport(f.format, head, out);
+    for (const ReportPart& part : parts) report->Write(part);
+    report->End(Summary{});
+    const std::string written = pieces.str();
+    ASSERT_GE(pieces.sizes.size(), 3u);
+    pieces.sizes.pop_back();  // the end's
+    const size_t firstStart = written.find(parts[0].text);
+    ASSERT_NE(firstStart, std::string::npos);
+    const size_t lastStart = written.find(parts[1].text, firstStart + parts[0].text.size());
+    ASSERT_NE(lastStart, std::string::npos);
+    std::vector<size_t> ends;
+    for (size_t e : parts[0].ends) ends.push_back(firstStart + e);
+    for (size_t e : parts[1].ends) ends.push_back(lastStart + e);
+    size_t at = 0;
+    for (size_t size : pieces.sizes) {
+      at += size;
+      EXPECT_GE(size, size_t{64 * 1024});
+      const auto end = std::find(ends.begin(), ends.end(), at);
+      ASSERT_NE(end, ends.end()) << "a piece ends at byte " << at << ", not at the end of a use";
+      if (end != ends.begin()) {
+        EXPECT_LT(*(end - 1) - (at - size), size_t{64 * 1024}) << "an earlier end reached it";
       }
     }
   }
