@@ -2,6 +2,7 @@
 // with its arguments and result; references the plugin hands over are checked against the ledger.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -169,20 +170,37 @@ void UnlockString(void* text) {
   h->ReleaseString(text, "REALUnlockString");
 }
 
+// An entry point as the plugin calls it: nothing it throws reaches the plugin. The first failure
+// is kept for the call into the plugin to throw once the plugin returns; the plugin sees what a
+// host that could not do it answers (nothing, false, nil).
+template <auto Entry>
+struct Guarded;
+template <typename R, typename... Args, R (*Entry)(Args...)>
+struct Guarded<Entry> {
+  static R Call(Args... args) noexcept {
+    try {
+      return Entry(args...);
+    } catch (...) {
+      if (HostState* h = g_current; h != nullptr && !h->entryFailure) h->entryFailure = std::current_exception();
+      return R();
+    }
+  }
+};
+
 constexpr EntryTable kEntries = {
-    .REALGetRBVersion = &GetVersion,
-    .RegisterPluginVersion = &RegisterPluginVersion,
-    .PluginRegisterClass = &RegisterClass,
-    .PluginNewInstance = &NewInstance,
-    .REALSetPropValueString = &SetPropValueString,
-    .REALSetPropValueInteger = &SetPropValueInteger,
-    .RuntimeRaiseException = &RaiseException,
-    .REALBuildString = &BuildPlainString,
-    .REALBuildStringWithEncoding = &BuildStringWithEncoding,
-    .REALConvertString = &ConvertString,
-    .REALSetStringEncoding = &SetStringEncoding,
-    .REALUnlockObject = &UnlockObject,
-    .REALUnlockString = &UnlockString,
+    .REALGetRBVersion = &Guarded<&GetVersion>::Call,
+    .RegisterPluginVersion = &Guarded<&RegisterPluginVersion>::Call,
+    .PluginRegisterClass = &Guarded<&RegisterClass>::Call,
+    .PluginNewInstance = &Guarded<&NewInstance>::Call,
+    .REALSetPropValueString = &Guarded<&SetPropValueString>::Call,
+    .REALSetPropValueInteger = &Guarded<&SetPropValueInteger>::Call,
+    .RuntimeRaiseException = &Guarded<&RaiseException>::Call,
+    .REALBuildString = &Guarded<&BuildPlainString>::Call,
+    .REALBuildStringWithEncoding = &Guarded<&BuildStringWithEncoding>::Call,
+    .REALConvertString = &Guarded<&ConvertString>::Call,
+    .REALSetStringEncoding = &Guarded<&SetStringEncoding>::Call,
+    .REALUnlockObject = &Guarded<&UnlockObject>::Call,
+    .REALUnlockString = &Guarded<&UnlockString>::Call,
 };
 
 }  // namespace
@@ -194,7 +212,12 @@ namespace qvzhost {
 void* Host::Resolve(const char* name) {
   detail::HostState* h = detail::g_current;
   if (h == nullptr || name == nullptr) return nullptr;
-  ++h->resolveCounts[name];
+  try {
+    ++h->resolveCounts[name];
+  } catch (...) {  // as an entry point's failure: kept, never thrown into the plugin
+    if (!h->entryFailure) h->entryFailure = std::current_exception();
+    return nullptr;
+  }
   if (h->options.missingEntries.count(name) != 0) return nullptr;
   if (!h->options.hostVersion && std::strcmp(name, "REALGetRBVersion") == 0) return nullptr;
   return FindEntry(detail::kEntries, name);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,6 +37,9 @@ struct HostState {
   int64_t delivered = 0;  // exceptions delivered so far
   int pluginDepth = 0;
   bool logCalls = true;  // a probe turns the call log off
+  // What an entry point threw (out of memory, say): it never reaches the plugin's frames; the
+  // call into the plugin throws it once the plugin has returned.
+  std::exception_ptr entryFailure;
 
   // Logs an entry call; `detail` (arguments and result) is only made when calls are logged.
   template <typename F>
@@ -52,6 +56,7 @@ struct HostState {
     f();
     --pluginDepth;
     for (auto& line : capture.End()) events.push_back({HostEvent::Kind::Trace, std::move(line), {}});
+    if (entryFailure) std::rethrow_exception(std::exchange(entryFailure, nullptr));
     if (pluginDepth == 0) DeliverExceptions();
   }
   void DeliverExceptions();
