@@ -111,29 +111,22 @@ int Audit(const std::vector<std::string>& given) {
     return UsageError(parsed.answers  ? "audit --answers ANSWERS needs a PROJECT"
                       : paths.empty() ? "audit needs a PLUGIN and a PROJECT"
                                       : "audit needs a PROJECT after the PLUGIN");
-  // The answers: probed of the plugin, or read from a document made of it.
+  // The answers: probed of the plugin, or read from a document made of it, while the audit scans the
+  // project.
   qvzhost::Host host;
-  std::unique_ptr<const qvzhost::PluginAnswers> answers;
-  if (parsed.answers) {
-    try {
-      answers = audit::ReadAnswersFile(*parsed.answers);
-    } catch (const audit::InputError& e) {
-      return Fail(e.message);
-    }
-    parsed.options.pluginPath = *parsed.answers;
-    parsed.options.answersDocument = true;
-  } else {
-    try {
-      host.Load(paths[0]);
-    } catch (const qvzhost::HostError& e) {
-      return Fail(e.what());
-    }
-    answers = qvzhost::ProbeAnswers(host, {});
-    parsed.options.pluginPath = paths[0];
-  }
-  const audit::AnswerBook book(*answers);
+  parsed.options.pluginPath = parsed.answers ? *parsed.answers : paths[0];
+  parsed.options.answersDocument = parsed.answers.has_value();
   parsed.options.projectPath = paths.back();
-  return audit::WriteAudit(book, parsed, std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
+  const audit::MakeAnswers answers = [&host, &options = parsed.options] {
+    if (options.answersDocument) return audit::ReadAnswersFile(options.pluginPath);
+    try {
+      host.Load(options.pluginPath);
+    } catch (const qvzhost::HostError& e) {
+      throw audit::InputError{e.what()};
+    }
+    return qvzhost::ProbeAnswers(host, {});
+  };
+  return audit::WriteAudit(answers, parsed, std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
 }
 
 // plugin-host answers PLUGIN [--format json|text] [--output FILE]

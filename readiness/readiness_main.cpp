@@ -62,26 +62,18 @@ int Run(const std::vector<std::string>& args) {
               << Usage();
     return audit::kAuditUsage;
   }
-  std::unique_ptr<const qvzhost::PluginAnswers> answers;
-  try {
-    if (parsed.answers) {
-      answers = audit::ReadAnswersFile(*parsed.answers);
-      parsed.options.pluginPath = *parsed.answers;
-    } else {
-      answers = qvzhost::ReadAnswers(BuiltIn());
-      parsed.options.pluginPath = "the built-in answers";
-    }
-  } catch (const audit::InputError& e) {
-    std::cerr << "plugin-host: " << e.message << "\n";
-    return audit::kAuditBadInput;
-  } catch (const qvzhost::AnswersError& e) {
-    std::cerr << "plugin-host: the built-in answers: " << e.what() << "\n";
-    return audit::kAuditBadInput;
-  }
+  parsed.options.pluginPath = parsed.answers ? *parsed.answers : "the built-in answers";
   parsed.options.answersDocument = true;
   parsed.options.projectPath = parsed.paths[0];
-  const audit::AnswerBook book(*answers);
-  return audit::WriteAudit(book, parsed, std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
+  const audit::MakeAnswers answers = [file = parsed.answers] {
+    if (file) return audit::ReadAnswersFile(*file);
+    try {
+      return qvzhost::ReadAnswers(BuiltIn());
+    } catch (const qvzhost::AnswersError& e) {
+      throw audit::InputError{std::string("the built-in answers: ") + e.what()};
+    }
+  };
+  return audit::WriteAudit(answers, parsed, std::cout, std::cerr, audit::AuditMemory::KeepUntilExit);
 }
 
 }  // namespace

@@ -43,14 +43,15 @@ namespace {
 // pool's threads. A path outside the root or a missing code item is reported before any other
 // fault; the first in the project's order is the one reported. Encrypted code items, missing
 // items that hold no code and items found only with letter case ignored go into `notes`.
-// Scanned items are kept while their text stays under `keptText` bytes in all.
+// Scanned items are kept while their text stays under `keptText` bytes in all. The calling thread
+// runs `meanwhile` first.
 struct Scanned {
   std::vector<size_t> items;                   // the project's items to search, in its order (each file once)
   std::vector<ItemDeclarations> declarations;  // of each of those
   std::vector<std::optional<ItemCode>> code;   // of each project item, when kept
 };
 Scanned ScanItems(Project& project, const ConditionContext& context, size_t keptText, WorkerPool& pool,
-                  ReadNotes& notes) {
+                  ReadNotes& notes, const std::function<void()>& meanwhile) {
   const size_t n = project.items.size();
   Scanned result;
   result.code.resize(n);
@@ -60,31 +61,34 @@ Scanned ScanItems(Project& project, const ConditionContext& context, size_t kept
   std::vector<char> scanned(n, 0);
   std::vector<std::vector<std::string>> tags(n);
   std::atomic<size_t> kept{0};
-  pool.ForEach(n, [&](size_t, size_t i) {
-    ProjectItem& item = project.items[i];
-    try {
-      FindItemFile(project, item);
-    } catch (const InputError& e) {
-      missing[i] = e;
-      return;
-    }
-    if (!item.found || !item.text) return;
-    try {
-      ItemCode code = ReadItem(item, context, &unreadable[i]);
-      if (unreadable[i] != nullptr) return;
-      TakeXmlKind(item, code);
-      declarations[i] = ReadDeclarations(code);
-      tags[i] = std::move(code.unknownTags);
-      scanned[i] = 1;
-      const size_t size = code.text.size();
-      if (kept.fetch_add(size) + size <= keptText)
-        result.code[i] = std::move(code);
-      else
-        kept.fetch_sub(size);
-    } catch (const InputError& e) {
-      errors[i] = e;
-    }
-  });
+  pool.ForEach(
+      n,
+      [&](size_t, size_t i) {
+        ProjectItem& item = project.items[i];
+        try {
+          FindItemFile(project, item);
+        } catch (const InputError& e) {
+          missing[i] = e;
+          return;
+        }
+        if (!item.found || !item.text) return;
+        try {
+          ItemCode code = ReadItem(item, context, &unreadable[i]);
+          if (unreadable[i] != nullptr) return;
+          TakeXmlKind(item, code);
+          declarations[i] = ReadDeclarations(code);
+          tags[i] = std::move(code.unknownTags);
+          scanned[i] = 1;
+          const size_t size = code.text.size();
+          if (kept.fetch_add(size) + size <= keptText)
+            result.code[i] = std::move(code);
+          else
+            kept.fetch_sub(size);
+        } catch (const InputError& e) {
+          errors[i] = e;
+        }
+      },
+      meanwhile);
   for (auto& e : missing)
     if (e) throw *e;
   for (auto& e : errors)
@@ -263,8 +267,24 @@ std::unique_ptr<const PluginAnswers> ReadAnswersFile(const std::string& path) {
   }
 }
 
-int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream& out, std::ostream& err,
+namespace {
+int RunAudit(const AnswerBook* given, const MakeAnswers* make, const AuditOptions& asked, std::ostream& out,
+             std::ostream& err, AuditMemory memory);
+}  // namespace
+
+int RunAudit(const AnswerBook& answers, const AuditOptions& options, std::ostream& out, std::ostream& err,
              AuditMemory memory) {
+  return RunAudit(&answers, nullptr, options, out, err, memory);
+}
+
+int RunAudit(const MakeAnswers& make, const AuditOptions& options, std::ostream& out, std::ostream& err,
+             AuditMemory memory) {
+  return RunAudit(nullptr, &make, options, out, err, memory);
+}
+
+namespace {
+int RunAudit(const AnswerBook* given, const MakeAnswers* make, const AuditOptions& asked, std::ostream& out,
+             std::ostream& err, AuditMemory memory) {
   // The project and what reading it found; the items' scans and uses are held a few at a time.
   struct Read {
     Project project;
@@ -273,14 +293,70 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
     std::vector<ItemCode> written;  // kept items once written, for KeepUntilExit
   };
   auto read = std::make_unique<Read>();
+  // The answers not given are made on this thread while the pool's threads scan the items. What is
+  // wrong with the project is said once they are there, and only when they are the plugin's: a
+  // plugin that does not load, or another plugin, is all the audit says.
+  struct Refusal {
+    int status;
+    std::string message;
+  };
+  std::optional<Refusal> refused;
+  std::unique_ptr<const PluginAnswers> made;
+  std::optional<AnswerBook> madeBook;
+  std::optional<std::string> unmade;  // why they could not be made
+  const std::function<void()> makeAnswers = [&] {
+    if (given != nullptr) return;
+    try {
+      made = (*make)();
+      madeBook.emplace(*made);
+    } catch (const InputError& e) {
+      unmade = e.message;
+    }
+  };
+  try {
+    read->project = ReadProject(asked.projectPath, asked.root);
+  } catch (const InputError& e) {
+    refused = Refusal{kAuditBadInput, e.message};
+  }
+  AuditOptions options = asked;
+  if (!refused && !options.noConfig) {
+    if (auto why = ApplyConfig(read->project, options)) refused = Refusal{kAuditUsage, *why};
+  }
+  const bool neverBuilt = !refused && read->project.type == ProjectType::Mobile;
+  // A clean report of no code would pass for the audit of a project.
+  if (!refused && !neverBuilt &&
+      std::none_of(read->project.items.begin(), read->project.items.end(),
+                   [](const ProjectItem& item) { return item.code; }))
+    refused = Refusal{kAuditBadInput, options.projectPath +
+                                          " names no code item (no class, module, window or other .xojo_code, "
+                                          ".xojo_window, .rbbas or .rbfrm file): nothing to audit"};
+  const ConditionContext context{read->project.type, options.xojoVersion};
+  std::unique_ptr<WorkerPool> pool;
+  if (!refused && !neverBuilt) {
+    GrowHeapsInSteps();
+    pool = std::make_unique<WorkerPool>(ThreadsFor(read->project));
+    try {
+      read->scanned = ScanItems(read->project, context, options.keptText, *pool, read->notes, makeAnswers);
+    } catch (const InputError& e) {
+      refused = Refusal{kAuditBadInput, e.message};
+    }
+  } else {
+    makeAnswers();
+  }
+
+  if (unmade) {
+    err << "plugin-host: " << *unmade << "\n";
+    return kAuditBadInput;
+  }
+  const AnswerBook& answers = given != nullptr ? *given : *madeBook;
   const auto& classes = answers.Classes();
   const auto audited = [](const ClassInfo* c) {
     return std::find(std::begin(kAuditedClasses), std::end(kAuditedClasses), c->name) != std::end(kAuditedClasses);
   };
   if (std::none_of(classes.begin(), classes.end(), audited)) {
-    err << "plugin-host: " << given.pluginPath
-        << (given.answersDocument ? " holds no answers of the QVZ URL Loading plugin: it names none of its "
-                                  : " is not the QVZ URL Loading plugin: it registers none of its ")
+    err << "plugin-host: " << options.pluginPath
+        << (options.answersDocument ? " holds no answers of the QVZ URL Loading plugin: it names none of its "
+                                    : " is not the QVZ URL Loading plugin: it registers none of its ")
         << std::size(kAuditedClasses) << " classes (" << kAuditedClasses[0] << " ... "
         << kAuditedClasses[std::size(kAuditedClasses) - 1] << ")"
         << (classes.empty() ? " and no other class"
@@ -288,42 +364,16 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
         << "\n";
     return kAuditBadInput;
   }
-  try {
-    read->project = ReadProject(given.projectPath, given.root);
-  } catch (const InputError& e) {
-    err << "plugin-host: " << e.message << "\n";
-    return kAuditBadInput;
+  if (refused) {
+    err << "plugin-host: " << refused->message << "\n";
+    return refused->status;
   }
-  AuditOptions options = given;
-  if (!options.noConfig) {
-    if (auto why = ApplyConfig(read->project, options)) {
-      err << "plugin-host: " << *why << "\n";
-      return kAuditUsage;
-    }
-  }
-  const RuleSelection selection{options.select.value_or(std::vector<std::string>{}),
-                                options.ignore.value_or(std::vector<std::string>{})};
-  if (read->project.type == ProjectType::Mobile) {
+  if (neverBuilt) {
     WriteNeverBuilt(read->project, options.format, out);
     return kAuditClean;
   }
-  // A clean report of no code would pass for the audit of a project.
-  if (std::none_of(read->project.items.begin(), read->project.items.end(),
-                   [](const ProjectItem& item) { return item.code; })) {
-    err << "plugin-host: " << options.projectPath
-        << " names no code item (no class, module, window or other .xojo_code, .xojo_window, .rbbas or .rbfrm "
-           "file): nothing to audit\n";
-    return kAuditBadInput;
-  }
-  const ConditionContext context{read->project.type, options.xojoVersion};
-  GrowHeapsInSteps();
-  WorkerPool pool(ThreadsFor(read->project));
-  try {
-    read->scanned = ScanItems(read->project, context, options.keptText, pool, read->notes);
-  } catch (const InputError& e) {
-    err << "plugin-host: " << e.message << "\n";
-    return kAuditBadInput;
-  }
+  const RuleSelection selection{options.select.value_or(std::vector<std::string>{}),
+                                options.ignore.value_or(std::vector<std::string>{})};
   std::optional<Baseline> baseline;
   if (options.baseline) {
     try {
@@ -355,7 +405,7 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
   // items freed. Under KeepUntilExit the items kept since the scan stay as they are: unmapping a
   // file while the other threads run costs each of them a flush of its address cache, and holding
   // them needs no more memory than the scan held.
-  const size_t window = std::max<size_t>(1, pool.Threads() * 4);
+  const size_t window = std::max<size_t>(1, pool->Threads() * 4);
   const bool keepWritten = memory == AuditMemory::KeepUntilExit;
   if (keepWritten) read->written.reserve(scanned.items.size());
   std::vector<ItemCode> code(window);
@@ -363,12 +413,12 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
   std::vector<ReportPart> parts(window);
   std::vector<Summary> counts(window);
   std::vector<std::optional<InputError>> errors(window);
-  std::vector<OverloadWords> overloadWords(pool.Threads());
+  std::vector<OverloadWords> overloadWords(pool->Threads());
   // A part's room is kept for the next window's item unless it is large.
   constexpr size_t kKeptPart = 256 << 10;
   for (size_t first = 0; first < scanned.items.size(); first += window) {
     const size_t count = std::min(window, scanned.items.size() - first);
-    pool.ForEach(count, [&](size_t thread, size_t k) {
+    pool->ForEach(count, [&](size_t thread, size_t k) {
       const size_t i = scanned.items[first + k];
       try {
         fromScan[k] = scanned.code[i].has_value();
@@ -416,5 +466,7 @@ int RunAudit(const AnswerBook& answers, const AuditOptions& given, std::ostream&
   }
   return status;
 }
+
+}  // namespace
 
 }  // namespace qvzhost::audit

@@ -2,6 +2,7 @@
 // format, and what each one does when the project runs on Windows or Linux.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -56,6 +57,13 @@ struct AuditOptions {
 // longer than scanning it.
 enum class AuditMemory { Free, KeepUntilExit };
 int RunAudit(const AnswerBook& answers, const AuditOptions& options, std::ostream& out, std::ostream& err,
+             AuditMemory memory = AuditMemory::Free);
+// The answers made when the audit needs them: on the calling thread while the pool's threads scan
+// the project (loading and probing a plugin takes about as long as scanning 100,000 lines on one
+// processor). `make` throws InputError for answers that cannot be made: its message is then all
+// the audit says, whatever is wrong with the project.
+using MakeAnswers = std::function<std::unique_ptr<const PluginAnswers>()>;
+int RunAudit(const MakeAnswers& make, const AuditOptions& options, std::ostream& out, std::ostream& err,
              AuditMemory memory = AuditMemory::Free);
 
 // The answers document at `path` (plugin-host answers wrote it), for `audit --answers`. Throws

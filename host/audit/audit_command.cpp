@@ -25,6 +25,7 @@
 #endif
 
 #include "host/audit/selection.h"
+#include "host/audit/xojo_source.h"
 #include "host/report_file.h"
 
 namespace qvzhost::audit {
@@ -144,12 +145,17 @@ bool StandardOutputFailed() {
   return true;
 }
 
-int WriteAudit(const AnswerBook& answers, AuditArguments& parsed, std::ostream& out, std::ostream& err,
+int WriteAudit(const MakeAnswers& answers, AuditArguments& parsed, std::ostream& out, std::ostream& err,
                AuditMemory memory) {
   // A report file is written beside FILE and renamed over it only when whole.
   std::unique_ptr<ReportFile> file;
   std::string error;
   if (!parsed.output.empty() && (file = ReportFile::Create(parsed.output, error)) == nullptr) {
+    try {
+      answers();
+    } catch (const InputError& e) {
+      error = e.message;
+    }
     err << "plugin-host: " << error << "\n";
     return kAuditBadInput;
   }

@@ -38,8 +38,9 @@ std::vector<std::string> SplitOptionValues(const std::vector<std::string>& args)
 bool StandardOutputFailed();
 
 // The audit of parsed.options.projectPath with `answers`, written to `out` or to parsed.output;
-// its exit status (RunAudit's, or 1 when the report file cannot be written).
-int WriteAudit(const AnswerBook& answers, AuditArguments& parsed, std::ostream& out, std::ostream& err,
+// its exit status (RunAudit's, or 1 when the report file cannot be written). Answers that cannot be
+// made are all it says, before a report file that cannot be made.
+int WriteAudit(const MakeAnswers& answers, AuditArguments& parsed, std::ostream& out, std::ostream& err,
                AuditMemory memory);
 
 }  // namespace qvzhost::audit

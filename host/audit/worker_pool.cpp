@@ -37,8 +37,12 @@ void WorkerPool::Drain(size_t thread) {
   }
 }
 
-void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>& work) {
+void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>& work) { ForEach(count, work, {}); }
+
+void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>& work,
+                         const std::function<void()>& meanwhile) {
   if (workers_.empty() || count < 2) {
+    if (meanwhile) meanwhile();
     for (size_t i = 0; i < count; ++i) work(0, i);
     return;
   }
@@ -51,14 +55,22 @@ void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>
     ++generation_;
   }
   wake_.notify_all();
+  std::exception_ptr aside;
+  if (meanwhile) {
+    try {
+      meanwhile();
+    } catch (...) {
+      aside = std::current_exception();
+    }
+  }
   Drain(0);
   std::unique_lock<std::mutex> lock(mutex_);
   done_.wait(lock, [this] { return busy_ == 0; });
   work_ = nullptr;
-  if (std::exception_ptr failure = std::exchange(failure_, nullptr)) {
-    lock.unlock();
-    std::rethrow_exception(failure);
-  }
+  std::exception_ptr failure = std::exchange(failure_, nullptr);
+  lock.unlock();
+  if (aside) std::rethrow_exception(aside);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void WorkerPool::Work(size_t thread) {

@@ -28,6 +28,10 @@ class WorkerPool {
   // thread runs it, for state of its own. When `work` throws, no further index is handed out and
   // ForEach throws the first exception once every thread has left the loop.
   void ForEach(size_t count, const std::function<void(size_t, size_t)>& work);
+  // The same, the calling thread running `meanwhile` first while the workers take the indices, then
+  // taking what is left. What `meanwhile` throws is thrown once every thread has left the loop
+  // (before the loop's own exception).
+  void ForEach(size_t count, const std::function<void(size_t, size_t)>& work, const std::function<void()>& meanwhile);
 
  private:
   void Work(size_t thread);
