@@ -21,7 +21,13 @@ ItemCode Whole(ItemCode code, const char** unreadable) {
 ItemCode ReadItem(const ProjectItem& item, const ConditionContext& context, const char** unreadable) {
   if (item.source != nullptr)
     return Whole(ScanXmlItem(item, item.source, context), unreadable);  // a block of an XML project
-  std::shared_ptr<const FileText> file = FileText::Read(item.file);
+  std::shared_ptr<const FileText> file;
+#ifndef _WIN32
+  if (const std::shared_ptr<Descriptor> opened = std::move(item.opened))
+    file = FileText::Read(opened->Take(), item.file);
+  else
+#endif
+    file = FileText::Read(item.file);
   if (unreadable != nullptr) {
     *unreadable = UnreadableItem(file->View());
     if (*unreadable != nullptr) return {};

@@ -1,6 +1,7 @@
 #include "host/audit/project.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
@@ -211,6 +212,13 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
   if (project.rootShown.empty()) project.rootShown = project.root;
   project.fromRoot =
       GenericTextOf((dir / PathOf(path.substr(path.find_last_of("/\\") + 1))).lexically_relative(PathOf(project.root)));
+#ifndef _WIN32
+  // Items are opened below the folder as it was when resolved: a link put on its way since is refused.
+  if (project.folder.size() > 1 && project.folder[0] == '/') {
+    const int fd = OpenWithoutLinks(AT_FDCWD, project.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) project.folderOpened = std::make_shared<const Descriptor>(fd);
+  }
+#endif
   if (format == Format::Xml) {
     ReadXmlProjectItems(project, file);
     return project;
@@ -297,9 +305,12 @@ bool PlainRelative(std::string_view s) { return s.find_first_of("\\%") == s.npos
 // An absolute path as RealPath gives it: "/", or "/" and plain parts.
 bool RealPathText(std::string_view s) { return s == "/" || (s.size() > 1 && s[0] == '/' && PlainParts(s.substr(1))); }
 
-// FindItemFile for the common case, with plain string work and one lstat for each part of the
-// item's path: a path of plain parts, none a symbolic link, in a project folder below the root.
-// False, having changed nothing, for anything else; the general path then decides.
+// FindItemFile for the common case, with plain string work and no more than one system call for
+// each part of the item's path: a path of plain parts, none a symbolic link, in a project folder
+// below the root. A text item in a file of its own is opened, below the project's folder through no
+// link, and kept open for ReadItem; any other is looked at with lstat. False, having changed
+// nothing, for anything else (a link, a missing part, a file that cannot be opened); the general
+// path then decides.
 bool FindPlainItemFile(const Project& project, ProjectItem& item) {
   const std::string& folder = project.folder;
   const std::string& root = project.root;
@@ -321,22 +332,29 @@ bool FindPlainItemFile(const Project& project, ProjectItem& item) {
       slash == std::string::npos ? std::string_view() : std::string_view(project.path).substr(0, slash + 1);
   if (given.find('\\') != given.npos || given.find("//") != given.npos) return false;
 
-  std::string path;
-  path.reserve(folder.size() + 1 + item.relative.size());
-  if (folder != "/") path = folder;
-  path += '/';
-  const size_t first = path.size();
-  path += item.relative;
-  // Each folder on the way and the file: there, and no symbolic link.
-  for (size_t end = first;; ++end) {
-    end = std::min(path.find('/', end), path.size());
-    const bool last = end == path.size();
-    if (!last) path[end] = '\0';
-    struct stat st {};
-    const bool plain = lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
-    if (!last) path[end] = '/';
-    if (!plain) return false;  // missing, a link, not to be looked at: the general path tells
-    if (last) break;
+  if (item.text && item.source == nullptr && project.folderOpened != nullptr) {
+    const int fd =
+        OpenWithoutLinks(project.folderOpened->Get(), item.relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    item.opened = std::make_shared<Descriptor>(fd);
+  } else {
+    std::string path;
+    path.reserve(folder.size() + 1 + item.relative.size());
+    if (folder != "/") path = folder;
+    path += '/';
+    const size_t first = path.size();
+    path += item.relative;
+    // Each folder on the way and the file: there, and no symbolic link.
+    for (size_t end = first;; ++end) {
+      end = std::min(path.find('/', end), path.size());
+      const bool last = end == path.size();
+      if (!last) path[end] = '\0';
+      struct stat st {};
+      const bool plain = lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+      if (!last) path[end] = '/';
+      if (!plain) return false;  // missing, a link, not to be looked at: the general path tells
+      if (last) break;
+    }
   }
   item.file.reserve(given.size() + item.relative.size());
   item.file.assign(given).append(item.relative);

@@ -27,6 +27,9 @@ struct ProjectItem {
   // A block of an XML project: the project's file, and the block's bytes in it.
   std::shared_ptr<const FileText> source;
   uint32_t blockBegin = 0, blockEnd = 0;
+  // The file FindItemFile opened to find it, taken by the first ReadItem: the file read is the
+  // one looked at. Null where it was found by its path only.
+  mutable std::shared_ptr<Descriptor> opened;
 };
 
 struct Project {
@@ -38,6 +41,8 @@ struct Project {
   std::string typeValue;  // of the "Type=" line, as written
   ProjectType type = ProjectType::Unknown;
   std::vector<ProjectItem> items;  // in the project's order, each file once
+  // `folder`, opened through no symbolic link when ReadProject resolved it (null: not opened).
+  std::shared_ptr<const Descriptor> folderOpened;
 };
 
 // Reads the project file and its item lines. The format is told by the content: a text or XML
