@@ -72,8 +72,8 @@ namespace {
 std::atomic<bool> noOpenat2{false};  // the system (or an emulator, or a filter) lacks it
 #endif
 
-// OpenWithoutLinks a part at a time: each folder opened without following a link, then the next
-// part opened below it.
+}  // namespace
+
 int OpenPartByPart(int dir, const char* relative, int flags) {
   Descriptor top(-1);
   if (*relative == '/') {
@@ -94,8 +94,6 @@ int OpenPartByPart(int dir, const char* relative, int flags) {
     relative = slash + 1;
   }
 }
-
-}  // namespace
 
 int OpenWithoutLinks(int dir, const char* relative, int flags) {
 #ifdef SYS_openat2

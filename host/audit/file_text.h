@@ -35,6 +35,8 @@ class Descriptor {
 // way fails (ELOOP or ENOTDIR), so what is opened is the file the path names. `flags` as for open.
 // The descriptor, or -1 with errno set.
 int OpenWithoutLinks(int dir, const char* relative, int flags);
+// The same a part at a time, each folder opened with O_NOFOLLOW: where the system lacks openat2.
+int OpenPartByPart(int dir, const char* relative, int flags);
 #endif
 
 class FileText {
