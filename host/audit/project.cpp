@@ -299,8 +299,13 @@ bool PlainParts(std::string_view s) {
   return true;
 }
 
-// An item's path the general path would take as it is: plain parts, no backslash, no '%'.
-bool PlainRelative(std::string_view s) { return s.find_first_of("\\%") == s.npos && PlainParts(s); }
+// An item's path the general path would take as it is where that is there: plain parts, no
+// backslash, and plain parts percent-decoded too (a decoded spelling that leads elsewhere is refused
+// even where the file of the literal name is there).
+bool PlainRelative(const std::string& s) {
+  if (s.find('\\') != s.npos || !PlainParts(s)) return false;
+  return s.find('%') == s.npos || PlainParts(PercentDecoded(s));
+}
 
 // An absolute path as RealPath gives it: "/", or "/" and plain parts.
 bool RealPathText(std::string_view s) { return s == "/" || (s.size() > 1 && s[0] == '/' && PlainParts(s.substr(1))); }
