@@ -342,6 +342,7 @@ bool FindPlainItemFile(const Project& project, ProjectItem& item) {
         OpenWithoutLinks(project.folderOpened->Get(), item.relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     item.opened = std::make_shared<Descriptor>(fd);
+    item.openedBelow = project.folderOpened;
   } else {
     std::string path;
     path.reserve(folder.size() + 1 + item.relative.size());

@@ -30,6 +30,8 @@ struct ProjectItem {
   // The file FindItemFile opened to find it, taken by the first ReadItem: the file read is the
   // one looked at. Null where it was found by its path only.
   mutable std::shared_ptr<Descriptor> opened;
+  // The project's folder it was opened below, to open it again the same way (null: by its path).
+  std::shared_ptr<const Descriptor> openedBelow;
 };
 
 struct Project {

@@ -196,6 +196,13 @@ TEST_F(ItemFile, AFileSwappedForALinkAfterItWasFoundIsNotReadThroughTheLink) {
     fs::rename(app_ / "Source" / "Checks.xojo_code", app_ / "Source" / "Old.xojo_code");
     fs::create_symlink("../../../out/S.xojo_code", app_ / "Source" / "Checks.xojo_code");
     EXPECT_EQ(ReadText(item), inside);
+    // Read again (an item let go after the scan): refused, not read through the link.
+    try {
+      const std::string again = ReadText(item);
+      ADD_FAILURE() << "read again: " << again;
+    } catch (const InputError& e) {
+      EXPECT_NE(e.message.find("cannot read " + item.file + ": "), std::string::npos) << e.message;
+    }
     fs::remove(app_ / "Source" / "Checks.xojo_code");
     fs::rename(app_ / "Source" / "Old.xojo_code", app_ / "Source" / "Checks.xojo_code");
   }
