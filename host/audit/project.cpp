@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
 #include "host/audit/file_text.h"
@@ -77,16 +76,22 @@ std::string PercentDecoded(const std::string& s) {
   return out;
 }
 
-std::vector<std::string> Fields(std::string_view value) {
-  std::vector<std::string> f;
-  size_t start = 0;
-  for (size_t i = 0; i <= value.size(); ++i) {
-    if (i == value.size() || value[i] == ';') {
-      f.emplace_back(value.substr(start, i - start));
-      start = i + 1;
+// The same file named twice is one item, where it is first named.
+void DropSecondNamings(std::vector<ProjectItem>& items) {
+  std::vector<uint32_t> order(items.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return items[a].relative < items[b].relative; });
+  std::vector<char> second(items.size(), 0);
+  for (size_t k = 1; k < order.size(); ++k)
+    if (items[order[k]].relative == items[order[k - 1]].relative) second[order[k]] = 1;
+  size_t kept = 0;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!second[i]) {
+      if (kept != i) items[kept] = std::move(items[i]);
+      ++kept;
     }
-  }
-  return f;
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
 }
 
 // Items that hold code, and text items that cannot but are read when they are there; any other
@@ -226,38 +231,40 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
 
   bool sawKey = false;
   unsigned lineNumber = 0;
-  std::unordered_set<std::string> seen;
-  for (std::string_view line : SplitLines(text)) {
+  const std::vector<std::string_view> lines = SplitLines(text);
+  project.items.reserve(std::min<size_t>(lines.size(), 1 << 16));  // most lines name an item
+  for (std::string_view line : lines) {
     ++lineNumber;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos || eq == 0) continue;
-    const std::string key(line.substr(0, eq));
-    if (key.find_first_of(" \t#<") != std::string::npos) continue;  // no key=value line
+    const std::string_view key = line.substr(0, eq);
+    if (key.find_first_of(" \t#<") != std::string_view::npos) continue;  // no key=value line
     sawKey = true;
     const std::string_view value = line.substr(eq + 1);
     if (EqualsNoCase(key, "Type")) {
       project.typeValue = std::string(value);
       project.type = ProjectTypeFrom(value);
     }
-    const std::vector<std::string> f = Fields(value);
     // Item lines are "Kind=Name;path;&hID;&hParent;false"; a setting may hold ";" too.
-    if (f.size() < 3 || f[1].empty() || f[2].size() < 3 || !EqualsNoCase(f[2].substr(0, 2), "&h") ||
-        EqualsNoCase(key, "Folder"))
-      continue;
-    ProjectItem item;
-    item.kind = key;
-    item.name = f[0];
-    item.relative = f[1];
+    const size_t nameEnd = value.find(';');
+    const size_t pathEnd = nameEnd == value.npos ? value.npos : value.find(';', nameEnd + 1);
+    if (pathEnd == value.npos) continue;
+    const std::string_view named = value.substr(nameEnd + 1, pathEnd - nameEnd - 1);
+    const std::string_view id = value.substr(pathEnd + 1, value.find(';', pathEnd + 1) - pathEnd - 1);
+    if (named.empty() || id.size() < 3 || !EqualsNoCase(id.substr(0, 2), "&h") || EqualsNoCase(key, "Folder")) continue;
+    ProjectItem& item = project.items.emplace_back();
+    item.kind = std::string(key);
+    item.name = std::string(value.substr(0, nameEnd));
+    item.relative = std::string(named);
     item.line = lineNumber;
     for (char& c : item.relative) c = c == '\\' ? '/' : c;
     item.named = item.relative;
-    if (!seen.insert(item.relative).second) continue;  // the same file named twice
     const std::string e = Extension(item.relative);
     item.code = CodeExtension(e) && !EqualsNoCase(key, "Database");  // a database item is binary data
     item.text = TextExtension(e);
-    project.items.push_back(std::move(item));
   }
   if (!sawKey) throw InputError{path + " is not a Xojo project in the text format: " + kSaveAsText};
+  DropSecondNamings(project.items);
   return project;
 }
 

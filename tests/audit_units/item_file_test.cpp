@@ -165,6 +165,31 @@ TEST_F(ItemFile, BelowARootAtTheTopItsPathFromThereIsWhole) {
   EXPECT_EQ(item.fromRoot, (app_ / "Source" / "Checks.xojo_code").relative_path().generic_string());
 }
 
+// The item lines of a text project in their order, each file once where it is first named (a
+// backslash is a '/'); lines that only look like item lines are settings.
+TEST_F(ItemFile, AProjectNamesEachFileOnceInItsOrder) {
+  WriteFile(app_ / "P.xojo_project",
+            "Type=Desktop\n"
+            "Module=A;A.xojo_code;&h1;&h0;false\n"
+            "Class=B;Sub\\B.xojo_code;&h2;&h0;false\n"
+            "Module=A2;A.xojo_code;&h3;&h0;false\n"
+            "Folder=Sub;Sub;&h4;&h0;false\n"
+            "Setting=x;y\n"
+            "Other=x;y;z;&h5\n"
+            "Picture=Logo;Logo.png;&h6;&h0;false\n"
+            "Class=B2;Sub/B.xojo_code;&h7;&h0;false\n"
+            "Window=W;W.xojo_window;&H8;&h0;false\n"
+            "Module=Empty;;&h9;&h0;false\n"
+            "Picture=Logo2;Logo.png;&ha;&h0;false\n");
+  const Project project = ReadProject((app_ / "P.xojo_project").string());
+  std::vector<std::string> got;
+  for (const ProjectItem& item : project.items)
+    got.push_back(item.kind + " " + item.name + " " + item.relative + " " + std::to_string(item.line) +
+                  (item.code ? " code" : "") + (item.text ? " text" : ""));
+  EXPECT_EQ(got, (std::vector<std::string>{"Module A A.xojo_code 2 code text", "Class B Sub/B.xojo_code 3 code text",
+                                           "Picture Logo Logo.png 8", "Window W W.xojo_window 10 code text"}));
+}
+
 #ifndef _WIN32
 ProjectItem TextItem(const std::string& relative) {
   ProjectItem item;
