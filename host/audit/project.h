@@ -56,7 +56,8 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
 // Finds the file of an item below the project's root: the path as the project names it, or else
 // percent-decoded, or else with letter case ignored (projects saved on macOS). Throws InputError,
 // naming the project line, for a path that leads outside the root (whether it exists or not) and
-// for a missing item that may hold code; a missing item of another kind is left not found.
+// for a missing item that may hold code; a missing item of another kind is left not found. A text
+// item found below the project's folder through no link is left open in `item.opened` for ReadItem.
 void FindItemFile(const Project& project, ProjectItem& item);
 
 // The path of an item's file from the directory the command runs in ("../src/App.xojo_code"), as
