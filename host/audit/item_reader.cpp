@@ -30,7 +30,8 @@ ItemCode ReadItem(const ProjectItem& item, const ConditionContext& context, cons
     return Whole(ScanXmlItem(item, item.source, context), unreadable);  // a block of an XML project
   std::shared_ptr<const FileText> file;
 #ifndef _WIN32
-  if (const std::shared_ptr<Descriptor> opened = std::move(item.opened)) {
+  const std::shared_ptr<Descriptor> opened = std::move(item.opened);  // a copy of the item may have read it
+  if (opened != nullptr && opened->Get() >= 0) {
     file = FileText::Read(opened->Take(), item.file);
   } else if (item.openedBelow != nullptr) {  // read again: still through no link
     const int fd = OpenWithoutLinks(item.openedBelow->Get(), item.relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

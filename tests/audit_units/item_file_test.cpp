@@ -303,14 +303,18 @@ TEST_F(ItemFile, AnItemReplacedBetweenAuditsIsFoundAsItIsNow) {
     }
     ASSERT_TRUE(item.found);
     EXPECT_EQ(item.file, (app_ / "Source" / "Checks.xojo_code").generic_string());
-    std::string read;
-    try {
-      read = ReadText(item);
-    } catch (const InputError& e) {
-      read = e.message;
-      EXPECT_NE(read.find("cannot read " + item.file + ": "), std::string::npos) << read;
-    }
+    const auto readOrWhy = [](const ProjectItem& i) {
+      try {
+        return ReadText(i);
+      } catch (const InputError& e) {
+        EXPECT_NE(e.message.find("cannot read " + i.file + ": "), std::string::npos) << e.message;
+        return e.message;
+      }
+    };
+    const ProjectItem copy = item;  // read after the item itself: the same
+    const std::string read = readOrWhy(item);
     EXPECT_NE(read.find(step.read), std::string::npos) << read;
+    EXPECT_EQ(readOrWhy(copy), read);
   }
 }
 
