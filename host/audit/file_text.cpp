@@ -13,7 +13,9 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -40,6 +42,12 @@ std::atomic<int> mapped{0};
 
 }  // namespace
 
+Descriptor::~Descriptor() {
+#ifndef _WIN32
+  if (fd_ >= 0) close(fd_);
+#endif
+}
+
 FileText::~FileText() {
 #ifndef _WIN32
   if (mapped_ != nullptr) {
@@ -58,10 +66,57 @@ std::shared_ptr<const FileText> FileText::Own(std::string text) {
 
 #ifndef _WIN32
 
+namespace {
+
+#ifdef SYS_openat2
+std::atomic<bool> noOpenat2{false};  // the system (or an emulator, or a filter) lacks it
+#endif
+
+}  // namespace
+
+int OpenPartByPart(int dir, const char* relative, int flags) {
+  Descriptor top(-1);
+  if (*relative == '/') {
+    top = Descriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (top.Get() < 0) return -1;
+    dir = top.Get();
+    while (*relative == '/') ++relative;
+  }
+  Descriptor at(-1);
+  for (;;) {
+    const char* slash = std::strchr(relative, '/');
+    if (slash == nullptr) return openat(dir, relative, flags | O_NOFOLLOW);
+    const std::string part(relative, slash);
+    Descriptor next(openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.Get() < 0) return -1;
+    at = std::move(next);
+    dir = at.Get();
+    relative = slash + 1;
+  }
+}
+
+int OpenWithoutLinks(int dir, const char* relative, int flags) {
+#ifdef SYS_openat2
+  if (!noOpenat2.load(std::memory_order_relaxed)) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags | O_NOFOLLOW);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = syscall(SYS_openat2, dir, relative, &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+    noOpenat2.store(true, std::memory_order_relaxed);
+  }
+#endif
+  return OpenPartByPart(dir, relative, flags);
+}
+
 std::shared_ptr<const FileText> FileText::Read(const std::string& path, uint64_t limit) {
   // Not blocked by a FIFO: its type is checked on what was opened.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) throw CannotRead(path, std::strerror(errno));
+  return Read(fd, path, limit);
+}
+
+std::shared_ptr<const FileText> FileText::Read(int fd, const std::string& path, uint64_t limit) {
   struct Closer {
     int fd;
     ~Closer() { close(fd); }

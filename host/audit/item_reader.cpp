@@ -1,5 +1,12 @@
 #include "host/audit/item_reader.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
+
+#include <cerrno>
+#include <cstring>
+
 #include "host/audit/file_text.h"
 #include "host/audit/xml_item.h"
 
@@ -21,7 +28,18 @@ ItemCode Whole(ItemCode code, const char** unreadable) {
 ItemCode ReadItem(const ProjectItem& item, const ConditionContext& context, const char** unreadable) {
   if (item.source != nullptr)
     return Whole(ScanXmlItem(item, item.source, context), unreadable);  // a block of an XML project
-  std::shared_ptr<const FileText> file = FileText::Read(item.file);
+  std::shared_ptr<const FileText> file;
+#ifndef _WIN32
+  const std::shared_ptr<Descriptor> opened = std::move(item.opened);  // a copy of the item may have read it
+  if (opened != nullptr && opened->Get() >= 0) {
+    file = FileText::Read(opened->Take(), item.file);
+  } else if (item.openedBelow != nullptr) {  // read again: still through no link
+    const int fd = OpenWithoutLinks(item.openedBelow->Get(), item.relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw InputError{"cannot read " + item.file + ": " + std::strerror(errno)};
+    file = FileText::Read(fd, item.file);
+  } else
+#endif
+    file = FileText::Read(item.file);
   if (unreadable != nullptr) {
     *unreadable = UnreadableItem(file->View());
     if (*unreadable != nullptr) return {};

@@ -1,13 +1,13 @@
 #include "host/audit/project.h"
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #endif
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
-#include <unordered_set>
 #include <vector>
 
 #include "host/audit/file_text.h"
@@ -76,16 +76,22 @@ std::string PercentDecoded(const std::string& s) {
   return out;
 }
 
-std::vector<std::string> Fields(std::string_view value) {
-  std::vector<std::string> f;
-  size_t start = 0;
-  for (size_t i = 0; i <= value.size(); ++i) {
-    if (i == value.size() || value[i] == ';') {
-      f.emplace_back(value.substr(start, i - start));
-      start = i + 1;
+// The same file named twice is one item, where it is first named.
+void DropSecondNamings(std::vector<ProjectItem>& items) {
+  std::vector<uint32_t> order(items.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return items[a].relative < items[b].relative; });
+  std::vector<char> second(items.size(), 0);
+  for (size_t k = 1; k < order.size(); ++k)
+    if (items[order[k]].relative == items[order[k - 1]].relative) second[order[k]] = 1;
+  size_t kept = 0;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!second[i]) {
+      if (kept != i) items[kept] = std::move(items[i]);
+      ++kept;
     }
-  }
-  return f;
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
 }
 
 // Items that hold code, and text items that cannot but are read when they are there; any other
@@ -211,6 +217,13 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
   if (project.rootShown.empty()) project.rootShown = project.root;
   project.fromRoot =
       GenericTextOf((dir / PathOf(path.substr(path.find_last_of("/\\") + 1))).lexically_relative(PathOf(project.root)));
+#ifndef _WIN32
+  // Items are opened below the folder as it was when resolved: a link put on its way since is refused.
+  if (project.folder.size() > 1 && project.folder[0] == '/') {
+    const int fd = OpenWithoutLinks(AT_FDCWD, project.folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) project.folderOpened = std::make_shared<const Descriptor>(fd);
+  }
+#endif
   if (format == Format::Xml) {
     ReadXmlProjectItems(project, file);
     return project;
@@ -218,38 +231,40 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
 
   bool sawKey = false;
   unsigned lineNumber = 0;
-  std::unordered_set<std::string> seen;
-  for (std::string_view line : SplitLines(text)) {
+  const std::vector<std::string_view> lines = SplitLines(text);
+  project.items.reserve(std::min<size_t>(lines.size(), 1 << 16));  // most lines name an item
+  for (std::string_view line : lines) {
     ++lineNumber;
     const size_t eq = line.find('=');
     if (eq == std::string_view::npos || eq == 0) continue;
-    const std::string key(line.substr(0, eq));
-    if (key.find_first_of(" \t#<") != std::string::npos) continue;  // no key=value line
+    const std::string_view key = line.substr(0, eq);
+    if (key.find_first_of(" \t#<") != std::string_view::npos) continue;  // no key=value line
     sawKey = true;
     const std::string_view value = line.substr(eq + 1);
     if (EqualsNoCase(key, "Type")) {
       project.typeValue = std::string(value);
       project.type = ProjectTypeFrom(value);
     }
-    const std::vector<std::string> f = Fields(value);
     // Item lines are "Kind=Name;path;&hID;&hParent;false"; a setting may hold ";" too.
-    if (f.size() < 3 || f[1].empty() || f[2].size() < 3 || !EqualsNoCase(f[2].substr(0, 2), "&h") ||
-        EqualsNoCase(key, "Folder"))
-      continue;
-    ProjectItem item;
-    item.kind = key;
-    item.name = f[0];
-    item.relative = f[1];
+    const size_t nameEnd = value.find(';');
+    const size_t pathEnd = nameEnd == value.npos ? value.npos : value.find(';', nameEnd + 1);
+    if (pathEnd == value.npos) continue;
+    const std::string_view named = value.substr(nameEnd + 1, pathEnd - nameEnd - 1);
+    const std::string_view id = value.substr(pathEnd + 1, value.find(';', pathEnd + 1) - pathEnd - 1);
+    if (named.empty() || id.size() < 3 || !EqualsNoCase(id.substr(0, 2), "&h") || EqualsNoCase(key, "Folder")) continue;
+    ProjectItem& item = project.items.emplace_back();
+    item.kind = std::string(key);
+    item.name = std::string(value.substr(0, nameEnd));
+    item.relative = std::string(named);
     item.line = lineNumber;
     for (char& c : item.relative) c = c == '\\' ? '/' : c;
     item.named = item.relative;
-    if (!seen.insert(item.relative).second) continue;  // the same file named twice
     const std::string e = Extension(item.relative);
     item.code = CodeExtension(e) && !EqualsNoCase(key, "Database");  // a database item is binary data
     item.text = TextExtension(e);
-    project.items.push_back(std::move(item));
   }
   if (!sawKey) throw InputError{path + " is not a Xojo project in the text format: " + kSaveAsText};
+  DropSecondNamings(project.items);
   return project;
 }
 
@@ -291,15 +306,23 @@ bool PlainParts(std::string_view s) {
   return true;
 }
 
-// An item's path the general path would take as it is: plain parts, no backslash, no '%'.
-bool PlainRelative(std::string_view s) { return s.find_first_of("\\%") == s.npos && PlainParts(s); }
+// An item's path the general path would take as it is where that is there: plain parts, no
+// backslash, and plain parts percent-decoded too (a decoded spelling that leads elsewhere is refused
+// even where the file of the literal name is there).
+bool PlainRelative(const std::string& s) {
+  if (s.find('\\') != s.npos || !PlainParts(s)) return false;
+  return s.find('%') == s.npos || PlainParts(PercentDecoded(s));
+}
 
 // An absolute path as RealPath gives it: "/", or "/" and plain parts.
 bool RealPathText(std::string_view s) { return s == "/" || (s.size() > 1 && s[0] == '/' && PlainParts(s.substr(1))); }
 
-// FindItemFile for the common case, with plain string work and one lstat for each part of the
-// item's path: a path of plain parts, none a symbolic link, in a project folder below the root.
-// False, having changed nothing, for anything else; the general path then decides.
+// FindItemFile for the common case, with plain string work and no more than one system call for
+// each part of the item's path: a path of plain parts, none a symbolic link, in a project folder
+// below the root. A text item in a file of its own is opened, below the project's folder through no
+// link, and kept open for ReadItem; any other is looked at with lstat. False, having changed
+// nothing, for anything else (a link, a missing part, a file that cannot be opened); the general
+// path then decides.
 bool FindPlainItemFile(const Project& project, ProjectItem& item) {
   const std::string& folder = project.folder;
   const std::string& root = project.root;
@@ -321,22 +344,30 @@ bool FindPlainItemFile(const Project& project, ProjectItem& item) {
       slash == std::string::npos ? std::string_view() : std::string_view(project.path).substr(0, slash + 1);
   if (given.find('\\') != given.npos || given.find("//") != given.npos) return false;
 
-  std::string path;
-  path.reserve(folder.size() + 1 + item.relative.size());
-  if (folder != "/") path = folder;
-  path += '/';
-  const size_t first = path.size();
-  path += item.relative;
-  // Each folder on the way and the file: there, and no symbolic link.
-  for (size_t end = first;; ++end) {
-    end = std::min(path.find('/', end), path.size());
-    const bool last = end == path.size();
-    if (!last) path[end] = '\0';
-    struct stat st {};
-    const bool plain = lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
-    if (!last) path[end] = '/';
-    if (!plain) return false;  // missing, a link, not to be looked at: the general path tells
-    if (last) break;
+  if (item.text && item.source == nullptr && project.folderOpened != nullptr) {
+    const int fd =
+        OpenWithoutLinks(project.folderOpened->Get(), item.relative.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    item.opened = std::make_shared<Descriptor>(fd);
+    item.openedBelow = project.folderOpened;
+  } else {
+    std::string path;
+    path.reserve(folder.size() + 1 + item.relative.size());
+    if (folder != "/") path = folder;
+    path += '/';
+    const size_t first = path.size();
+    path += item.relative;
+    // Each folder on the way and the file: there, and no symbolic link.
+    for (size_t end = first;; ++end) {
+      end = std::min(path.find('/', end), path.size());
+      const bool last = end == path.size();
+      if (!last) path[end] = '\0';
+      struct stat st {};
+      const bool plain = lstat(path.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
+      if (!last) path[end] = '/';
+      if (!plain) return false;  // missing, a link, not to be looked at: the general path tells
+      if (last) break;
+    }
   }
   item.file.reserve(given.size() + item.relative.size());
   item.file.assign(given).append(item.relative);

@@ -27,6 +27,11 @@ struct ProjectItem {
   // A block of an XML project: the project's file, and the block's bytes in it.
   std::shared_ptr<const FileText> source;
   uint32_t blockBegin = 0, blockEnd = 0;
+  // The file FindItemFile opened to find it, taken by the first ReadItem: the file read is the
+  // one looked at. Null where it was found by its path only.
+  mutable std::shared_ptr<Descriptor> opened;
+  // The project's folder it was opened below, to open it again the same way (null: by its path).
+  std::shared_ptr<const Descriptor> openedBelow;
 };
 
 struct Project {
@@ -38,6 +43,8 @@ struct Project {
   std::string typeValue;  // of the "Type=" line, as written
   ProjectType type = ProjectType::Unknown;
   std::vector<ProjectItem> items;  // in the project's order, each file once
+  // `folder`, opened through no symbolic link when ReadProject resolved it (null: not opened).
+  std::shared_ptr<const Descriptor> folderOpened;
 };
 
 // Reads the project file and its item lines. The format is told by the content: a text or XML
@@ -49,7 +56,8 @@ Project ReadProject(const std::string& path, const std::optional<std::string>& r
 // Finds the file of an item below the project's root: the path as the project names it, or else
 // percent-decoded, or else with letter case ignored (projects saved on macOS). Throws InputError,
 // naming the project line, for a path that leads outside the root (whether it exists or not) and
-// for a missing item that may hold code; a missing item of another kind is left not found.
+// for a missing item that may hold code; a missing item of another kind is left not found. A text
+// item found below the project's folder through no link is left open in `item.opened` for ReadItem.
 void FindItemFile(const Project& project, ProjectItem& item);
 
 // The path of an item's file from the directory the command runs in ("../src/App.xojo_code"), as

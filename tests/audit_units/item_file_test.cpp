@@ -6,12 +6,23 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/audit/file_text.h"
+#include "host/audit/item_reader.h"
 #include "host/audit/project.h"
 #include "host/audit/xojo_source.h"
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace qvzhost::audit {
 namespace {
@@ -153,6 +164,197 @@ TEST_F(ItemFile, BelowARootAtTheTopItsPathFromThereIsWhole) {
   EXPECT_TRUE(item.found);
   EXPECT_EQ(item.fromRoot, (app_ / "Source" / "Checks.xojo_code").relative_path().generic_string());
 }
+
+// The item lines of a text project in their order, each file once where it is first named (a
+// backslash is a '/'); lines that only look like item lines are settings.
+TEST_F(ItemFile, AProjectNamesEachFileOnceInItsOrder) {
+  WriteFile(app_ / "P.xojo_project",
+            "Type=Desktop\n"
+            "Module=A;A.xojo_code;&h1;&h0;false\n"
+            "Class=B;Sub\\B.xojo_code;&h2;&h0;false\n"
+            "Module=A2;A.xojo_code;&h3;&h0;false\n"
+            "Folder=Sub;Sub;&h4;&h0;false\n"
+            "Setting=x;y\n"
+            "Other=x;y;z;&h5\n"
+            "Picture=Logo;Logo.png;&h6;&h0;false\n"
+            "Class=B2;Sub/B.xojo_code;&h7;&h0;false\n"
+            "Window=W;W.xojo_window;&H8;&h0;false\n"
+            "Module=Empty;;&h9;&h0;false\n"
+            "Picture=Logo2;Logo.png;&ha;&h0;false\n");
+  const Project project = ReadProject((app_ / "P.xojo_project").string());
+  std::vector<std::string> got;
+  for (const ProjectItem& item : project.items)
+    got.push_back(item.kind + " " + item.name + " " + item.relative + " " + std::to_string(item.line) +
+                  (item.code ? " code" : "") + (item.text ? " text" : ""));
+  EXPECT_EQ(got, (std::vector<std::string>{"Module A A.xojo_code 2 code text", "Class B Sub/B.xojo_code 3 code text",
+                                           "Picture Logo Logo.png 8", "Window W W.xojo_window 10 code text"}));
+}
+
+#ifndef _WIN32
+ProjectItem TextItem(const std::string& relative) {
+  ProjectItem item;
+  item.kind = std::string("Module");
+  item.name = std::string("M");
+  item.named = item.relative = relative;
+  item.code = item.text = true;
+  item.line = 3;
+  return item;
+}
+
+std::string ReadText(const ProjectItem& item) {
+  const ItemCode code = ReadItem(item, ConditionContext{ProjectType::Desktop, {}}, nullptr);
+  return std::string(code.file->View());
+}
+
+// What was found is what is read: a file, or the project's folder, swapped for a link to a file
+// outside the root after the checks still reads the file the checks looked at.
+TEST_F(ItemFile, AFileSwappedForALinkAfterItWasFoundIsNotReadThroughTheLink) {
+  const std::string inside = "#tag Module\nProtected Module Checks\n#tag EndModule\n";
+  WriteFile(app_ / "Source" / "Checks.xojo_code", inside);
+  WriteFile(work_ / "out" / "S.xojo_code", "#tag Module\nProtected Module Outside\n#tag EndModule\n");
+  WriteFile(work_ / "out" / "Source" / "Checks.xojo_code", "#tag Module\nProtected Module Outside\n#tag EndModule\n");
+  {
+    const Project project = ReadProject((app_ / "P.xojo_project").string());
+    ProjectItem item = TextItem("Source/Checks.xojo_code");
+    FindItemFile(project, item);
+    ASSERT_TRUE(item.found);
+    fs::rename(app_ / "Source" / "Checks.xojo_code", app_ / "Source" / "Old.xojo_code");
+    fs::create_symlink("../../../out/S.xojo_code", app_ / "Source" / "Checks.xojo_code");
+    EXPECT_EQ(ReadText(item), inside);
+    // Read again (an item let go after the scan): refused, not read through the link.
+    try {
+      const std::string again = ReadText(item);
+      ADD_FAILURE() << "read again: " << again;
+    } catch (const InputError& e) {
+      EXPECT_NE(e.message.find("cannot read " + item.file + ": "), std::string::npos) << e.message;
+    }
+    fs::remove(app_ / "Source" / "Checks.xojo_code");
+    fs::rename(app_ / "Source" / "Old.xojo_code", app_ / "Source" / "Checks.xojo_code");
+  }
+  // The project's folder moved away and a link to a folder outside put in its place between
+  // reading the project and finding its items.
+  const Project project = ReadProject((app_ / "P.xojo_project").string());
+  fs::rename(app_, root_ / "Moved");
+  fs::create_symlink("../out", app_);
+  ProjectItem item = TextItem("Source/Checks.xojo_code");
+  FindItemFile(project, item);
+  ASSERT_TRUE(item.found);
+  EXPECT_EQ(ReadText(item), inside);
+}
+
+// Items whose last part is a folder, a FIFO or a link are found as before: the folder and the FIFO
+// refused when read, the link followed only inside the root. The same item is found again in its
+// new state when the file changes between audits.
+TEST_F(ItemFile, AnItemReplacedBetweenAuditsIsFoundAsItIsNow) {
+  const Project project = ReadProject((app_ / "P.xojo_project").string());
+  const fs::path file = app_ / "Source" / "Checks.xojo_code";
+  struct Step {
+    std::string what;
+    std::function<void()> make;
+    std::string read;     // a part of the text read, or of the InputError ReadItem throws
+    std::string refused;  // a part of the InputError FindItemFile throws
+  };
+  const std::vector<Step> steps = {
+      {"a file", [&] { WriteFile(file, "#tag Module\nProtected Module One\n#tag EndModule\n"); }, "Module One", ""},
+      {"a folder",
+       [&] {
+         fs::remove(file);
+         fs::create_directory(file);
+       },
+       "it is a folder", ""},
+      {"a FIFO",
+       [&] {
+         fs::remove(file);
+         ASSERT_EQ(mkfifo(file.c_str(), 0644), 0);
+       },
+       "not a regular file", ""},
+      {"a link inside the root",
+       [&] {
+         fs::remove(file);
+         WriteFile(app_ / "Source" / "Two.xojo_code", "#tag Module\nProtected Module Two\n#tag EndModule\n");
+         fs::create_symlink("Two.xojo_code", file);
+       },
+       "Module Two", ""},
+      {"a link outside the root",
+       [&] {
+         fs::remove(file);
+         fs::create_symlink("../../../out/S.xojo_code", file);
+       },
+       "", "which lies outside the root"},
+      {"a file again",
+       [&] {
+         fs::remove(file);
+         WriteFile(file, "#tag Module\nProtected Module Three\n#tag EndModule\n");
+       },
+       "Module Three", ""},
+      {"missing", [&] { fs::remove(file); }, "", "which is missing"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.make();
+    ProjectItem item = TextItem("Source/Checks.xojo_code");
+    try {
+      FindItemFile(project, item);
+      EXPECT_EQ(step.refused, "") << "not refused";
+    } catch (const InputError& e) {
+      EXPECT_NE(step.refused, "") << e.message;
+      EXPECT_NE(e.message.find(step.refused), std::string::npos) << e.message;
+      continue;
+    }
+    ASSERT_TRUE(item.found);
+    EXPECT_EQ(item.file, (app_ / "Source" / "Checks.xojo_code").generic_string());
+    const auto readOrWhy = [](const ProjectItem& i) {
+      try {
+        return ReadText(i);
+      } catch (const InputError& e) {
+        EXPECT_NE(e.message.find("cannot read " + i.file + ": "), std::string::npos) << e.message;
+        return e.message;
+      }
+    };
+    const ProjectItem copy = item;  // read after the item itself: the same
+    const std::string read = readOrWhy(item);
+    EXPECT_NE(read.find(step.read), std::string::npos) << read;
+    EXPECT_EQ(readOrWhy(copy), read);
+  }
+}
+
+// Opening through no link, with the system's one call and part by part as where it lacks that
+// call: the same descriptor or the same refusal for each path.
+TEST_F(ItemFile, APathIsOpenedOnlyWhereNoPartIsALink) {
+  const int dir = open(app_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(dir, 0);
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  const std::vector<std::pair<std::string, bool>> paths = {
+      {"Source/Checks.xojo_code", true},
+      {"Odd%2B.xojo_code", true},
+      {"Source", true},
+      {"Alias.xojo_code", false},
+      {"Link/Checks.xojo_code", false},
+      {"OutLink/S.xojo_code", false},
+      {"OutAlias.xojo_code", false},
+      {"None.xojo_code", false},
+      {"Source/Checks.xojo_code/x", false},
+      {(app_ / "Source" / "Checks.xojo_code").string(), true},
+      {(app_ / "Alias.xojo_code").string(), false},
+  };
+  for (const auto& [path, opens] : paths) {
+    for (const bool byParts : {false, true}) {
+      SCOPED_TRACE(path + (byParts ? " part by part" : ""));
+      const int at = path[0] == '/' ? AT_FDCWD : dir;
+      const int fd = byParts ? OpenPartByPart(at, path.c_str(), flags) : OpenWithoutLinks(at, path.c_str(), flags);
+      EXPECT_EQ(fd >= 0, opens) << std::strerror(errno);
+      if (fd < 0) continue;
+      struct stat opened {
+      }, named{};
+      EXPECT_EQ(fstat(fd, &opened), 0);
+      EXPECT_EQ(stat((path[0] == '/' ? fs::path(path) : app_ / path).c_str(), &named), 0);
+      EXPECT_EQ(opened.st_ino, named.st_ino);
+      close(fd);
+    }
+  }
+  close(dir);
+}
+#endif
 
 }  // namespace
 }  // namespace qvzhost::audit

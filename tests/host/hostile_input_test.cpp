@@ -316,6 +316,14 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
   cases.push_back(
       {"a FIFO as an item", {"audit", kPlugin, itemFifo}, 1, "cannot read .*M1.xojo_code: not a regular file", {}, 5});
   cases.push_back({"a folder as the project", {"audit", kPlugin, work_}, 1, "cannot read .*: it is a folder"});
+  const fs::path itemFolder = Project(work_ / "itemfolder", 3, 1, [](const fs::path& p, const std::string& name) {
+    if (name == "M1")
+      fs::create_directories(p);
+    else
+      WriteFile(p, Module(name, 1));
+  });
+  cases.push_back(
+      {"a folder as an item", {"audit", kPlugin, itemFolder}, 1, "cannot read .*M1.xojo_code: it is a folder", {}, 5});
   const fs::path sparse = Project(work_ / "sparse", 2, 1, [](const fs::path& p, const std::string& name) {
     WriteFile(p, Module(name, 1));
     if (name == "M1") fs::resize_file(p, uint64_t{5} << 30);
