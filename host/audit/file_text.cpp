@@ -13,10 +13,12 @@
 #include <io.h>
 #else
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/mman.h>
-#include <sys/syscall.h>
 #include <unistd.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 #endif
 
 namespace qvzhost::audit {
