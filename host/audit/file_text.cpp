@@ -77,16 +77,15 @@ std::atomic<bool> noOpenat2{false};  // the system (or an emulator, or a filter)
 }  // namespace
 
 int OpenPartByPart(int dir, const char* relative, int flags) {
-  Descriptor top(-1);
+  // An absolute path's first part is opened by its own absolute name, not below a descriptor of "/",
+  // which qemu-user takes for its guest's root.
   if (*relative == '/') {
-    top = Descriptor(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (top.Get() < 0) return -1;
-    dir = top.Get();
-    while (*relative == '/') ++relative;
+    while (relative[1] == '/') ++relative;
+    dir = AT_FDCWD;
   }
   Descriptor at(-1);
   for (;;) {
-    const char* slash = std::strchr(relative, '/');
+    const char* slash = std::strchr(relative + 1, '/');
     if (slash == nullptr) return openat(dir, relative, flags | O_NOFOLLOW);
     const std::string part(relative, slash);
     Descriptor next(openat(dir, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
