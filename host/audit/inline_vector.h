@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
@@ -86,7 +87,7 @@ class InlineVector {
   // Takes the other's heap block, or copies its elements in place; leaves it empty.
   void TakeFrom(InlineVector& other) {
     if (other.InPlace()) {
-      std::copy(other.begin(), other.end(), place_);
+      std::memcpy(place_, other.place_, sizeof place_);  // all N: no loop
     } else {
       data_ = other.data_;
       capacity_ = other.capacity_;

@@ -36,6 +36,8 @@ class Scanner {
       if (t.kind != nullptr) throw Error(t.line, "#tag " + std::string(t.name) + " is never closed");
     }
     if (!ifs_.Empty()) throw Error(ifs_.Top().line, "#If without #EndIf");
+    // Kept until the search: the room reserved ahead goes back to this thread's next item.
+    code_.blocks.shrink_to_fit();
   }
 
  private:
