@@ -1,9 +1,13 @@
 // A vector that keeps its first N elements in place and the rest on the heap: most blocks of an
-// item have one statement and a few #If states, and so need no allocation of their own.
+// item have one statement and a few #If states, and so need no allocation of their own. Its size
+// and capacity are 32 bits: an item's text is below 4 GiB, and so are its lines.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 namespace qvzhost::audit {
@@ -48,7 +52,7 @@ class InlineVector {
   const T& back() const { return data_[size_ - 1]; }
 
   void push_back(const T& value) {
-    if (size_ == capacity_) Grow(capacity_ * 2);
+    if (size_ == capacity_) Grow(size_t{capacity_} * 2);
     data_[size_++] = value;
   }
   void reserve(size_t n) {
@@ -59,11 +63,15 @@ class InlineVector {
  private:
   bool InPlace() const { return data_ == place_; }
   void Grow(size_t capacity) {
+    if (capacity > UINT32_MAX) {
+      if (capacity_ == UINT32_MAX) throw std::length_error("InlineVector");
+      capacity = UINT32_MAX;
+    }
     T* larger = new T[capacity];
     std::copy(data_, data_ + size_, larger);
     if (!InPlace()) delete[] data_;
     data_ = larger;
-    capacity_ = capacity;
+    capacity_ = static_cast<uint32_t>(capacity);
   }
   void Release() {
     if (!InPlace()) delete[] data_;
@@ -79,7 +87,7 @@ class InlineVector {
   // Takes the other's heap block, or copies its elements in place; leaves it empty.
   void TakeFrom(InlineVector& other) {
     if (other.InPlace()) {
-      std::copy(other.begin(), other.end(), place_);
+      std::memcpy(place_, other.place_, sizeof place_);  // all N: no loop
     } else {
       data_ = other.data_;
       capacity_ = other.capacity_;
@@ -90,9 +98,9 @@ class InlineVector {
     other.size_ = 0;
   }
 
-  T place_[N];
   T* data_ = place_;
-  size_t size_ = 0, capacity_ = N;
+  uint32_t size_ = 0, capacity_ = N;
+  T place_[N];
 };
 
 }  // namespace qvzhost::audit

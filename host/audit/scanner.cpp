@@ -10,6 +10,8 @@
 
 namespace qvzhost::audit {
 
+static_assert(sizeof(Block) <= 112, "a Block is kept for every block of every item");
+
 namespace {
 
 class Scanner {
@@ -34,6 +36,8 @@ class Scanner {
       if (t.kind != nullptr) throw Error(t.line, "#tag " + std::string(t.name) + " is never closed");
     }
     if (!ifs_.Empty()) throw Error(ifs_.Top().line, "#If without #EndIf");
+    // Kept until the search: the room reserved ahead goes back to this thread's next item.
+    code_.blocks.shrink_to_fit();
   }
 
  private:
@@ -347,10 +351,13 @@ class Scanner {
       Block& b = code_.blocks.emplace_back();  // made in place: a block is large
       b.kind = kind->block;
       b.line = line;
-      if (b.kind == Block::Kind::Event) b.control = control_;
+      if (b.kind == Block::Kind::Event && !control_.empty()) {
+        b.controlAt = static_cast<uint32_t>(control_.data() - code_.text.data());
+        b.controlSize = static_cast<uint32_t>(control_.size());
+      }
       block = static_cast<int>(code_.blocks.size() - 1);
     }
-    if (EqualsNoCase(name, "Events")) control_ = std::string(Word(rest));
+    if (EqualsNoCase(name, "Events")) control_ = Word(rest);
     Targets flags = Flags();
     uint32_t undecided = tags_.Undecided();
     CompatibilityFlags(rest, line, flags, undecided);
@@ -378,7 +385,7 @@ class Scanner {
     if (tags_.Top().block >= 0 && !ifs_.Empty())
       throw Error(ifs_.Top().line,
                   "#If without #EndIf before the #tag End" + std::string(name) + " of line " + std::to_string(line));
-    if (EqualsNoCase(name, "Events")) control_.clear();
+    if (EqualsNoCase(name, "Events")) control_ = {};
     tags_.Pop();
     if (ifs_.Empty()) state_ = State(Flags());
   }
@@ -528,7 +535,7 @@ class Scanner {
   const ConditionContext& context_;
   TagStack tags_;
   IfStack ifs_;
-  std::string control_;
+  std::string_view control_;                         // of "#tag Events NAME", in the item's text
   uint32_t statementStart_ = 0;                      // its first token kept in code_.tokens
   uint32_t statementFirst_ = 0, statementLast_ = 0;  // the lines of its first and last token; 0: none yet
   bool keepAll_ = false;                             // it is an #If, #ElseIf, #Else or #EndIf

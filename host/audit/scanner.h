@@ -36,20 +36,21 @@ struct Statement {
   bool Text() const { return first == kText; }
 };
 
+// Kept for every block of every item until the search: its fields are ordered to pack (112 bytes).
 struct Block {
-  // Declaration: an external method, delegate or hook, a line that declares and runs nothing.
-  enum class Kind : uint8_t { Method, Event, MenuHandler, Getter, Setter, Property, ComputedProperty, Declaration };
-  Kind kind = Kind::Method;
-  std::string control;                    // for an Event inside "#tag Events NAME"
-  uint32_t line = 0;                      // of its #tag line
-  InlineVector<Statement, 1> statements;  // the first line (Sub, Function, Get, Set), or a property's lines
-  // The body of a method or event, most of a project, stays text: its lines, and from which line
-  // on each #If state holds (a line of its own for each #If, #ElseIf, #Else and #EndIf).
-  uint32_t bodyFirst = 0, bodyLast = 0;
   struct StateFrom {
     uint32_t line, state;
   };
-  InlineVector<StateFrom, 4> states;  // the body's first state and an #If, #Else, #EndIf in place
+  // The body of a method or event, most of a project, stays text: its lines, and from which line
+  // on each #If state holds (a line of its own for each #If, #ElseIf, #Else and #EndIf).
+  InlineVector<StateFrom, 4> states;      // the body's first state and an #If, #Else, #EndIf in place
+  InlineVector<Statement, 1> statements;  // the first line (Sub, Function, Get, Set), or a property's lines
+  uint32_t line = 0;                      // of its #tag line
+  uint32_t bodyFirst = 0, bodyLast = 0;
+  uint32_t controlAt = 0, controlSize = 0;  // for an Event inside "#tag Events NAME": NAME in the item's text
+  // Declaration: an external method, delegate or hook, a line that declares and runs nothing.
+  enum class Kind : uint8_t { Method, Event, MenuHandler, Getter, Setter, Property, ComputedProperty, Declaration };
+  Kind kind = Kind::Method;
   bool Code() const { return kind != Kind::Property && kind != Kind::ComputedProperty && kind != Kind::Declaration; }
 };
 
@@ -76,6 +77,8 @@ struct ItemCode {
   uint32_t lineBase = 0;                    // lineStarts begin after this many lines of the file
   uint32_t LineCount() const { return lineStarts.empty() ? 0 : static_cast<uint32_t>(lineStarts.size() - 1); }
   std::string_view Line(uint32_t number) const { return LineAt(text, lineStarts, number - lineBase); }
+  // The control whose event `b` handles; empty for any other block.
+  std::string_view ControlOf(const Block& b) const { return text.substr(b.controlAt, b.controlSize); }
   // The undecided conditions of a state, outermost first.
   std::vector<std::string> Undecided(uint32_t state) const;
 };

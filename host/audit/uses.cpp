@@ -107,7 +107,8 @@ class ItemFinder final : public StatementReader {
     for (const auto& [name, cls] : controls) names_.AddItemName(name, cls);
     for (const Block& b : item.blocks) {
       if (!b.Code() || b.statements.empty()) continue;
-      names_.StartBlock(b.control.empty() ? parent : Lookup(controls, b.control), parent);
+      const std::string_view control = item.ControlOf(b);
+      names_.StartBlock(control.empty() ? parent : Lookup(controls, control), parent);
       block_ = &b;
       WalkCode(item, b, *this, scratch_);
     }

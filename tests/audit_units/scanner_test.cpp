@@ -219,10 +219,25 @@ TEST(ScannerBlocks, GivesTheEventsOfAGroupTheirControl) {
       "#tag Events Download1\n#tag Event\nSub didFinish()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n"
       "#tag Events Button1\n#tag Event\nSub Pressed()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n");
   ASSERT_EQ(code.blocks.size(), 3u);
-  EXPECT_EQ(code.blocks[0].control, "");
-  EXPECT_EQ(code.blocks[1].control, "Download1");
-  EXPECT_EQ(code.blocks[2].control, "Button1");
+  EXPECT_EQ(code.ControlOf(code.blocks[0]), "");
+  EXPECT_EQ(code.ControlOf(code.blocks[1]), "Download1");
+  EXPECT_EQ(code.ControlOf(code.blocks[2]), "Button1");
   for (const Block& b : code.blocks) EXPECT_EQ(b.kind, Block::Kind::Event);
+}
+
+// A block names its control in the item's text: the name holds when the item is moved, as the
+// audit moves each into its list, and the item it was moved from is gone.
+TEST(ScannerBlocks, KeepsTheControlOfAnEventWhenTheItemMoves) {
+  std::vector<ItemCode> items;
+  for (int i = 0; i < 40; ++i) {
+    ItemCode code = Scan("#tag Events Button" + std::to_string(i) +
+                         "\n#tag Event\nSub Pressed()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n");
+    items.push_back(std::move(code));  // moved again as the list grows
+  }
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_EQ(items[i].blocks.size(), 1u);
+    EXPECT_EQ(items[i].ControlOf(items[i].blocks[0]), "Button" + std::to_string(i));
+  }
 }
 
 // Instance, ViewBehaviorProperty and CompatibilityFlags tags are one line, without an end.
@@ -616,7 +631,8 @@ TEST(ScannerBlocks, ReadsATagNameRepeatedAsInAnyCase) {
     try {
       const ItemCode code = Scan(text);
       for (const Block& b : code.blocks)
-        s += std::to_string(static_cast<int>(b.kind)) + "@" + std::to_string(b.line) + b.control + " ";
+        s += std::to_string(static_cast<int>(b.kind)) + "@" + std::to_string(b.line) + std::string(code.ControlOf(b)) +
+             " ";
       for (const std::string& t : code.unknownTags) s += t + " ";
     } catch (const InputError&) {
     }
