@@ -14,6 +14,7 @@
 
 #ifdef __GLIBC__
 #include <malloc.h>
+#include <sys/resource.h>
 #endif
 
 #include "host/audit/answer_book.h"
@@ -159,12 +160,28 @@ std::optional<std::string> ApplyConfig(const Project& project, AuditOptions& o) 
 // space while another maps a file, takes a page fault or grows a heap) leaves its processor idle:
 // two threads on two processors keep about 1.1 of them busy, eight keep 1.8.
 // A WebAssembly module without threads (QVZ_AUDIT_ONE_THREAD) has the calling thread alone.
+//
+// Under a limit on address space (ulimit -v) each thread takes its part of it before it holds any
+// memory: glibc reserves 64 MB for a thread's heap and the stack's size for its stack. Threads
+// that had their reservations and left too little for the rest would run out of memory in the
+// middle of the report: they take at most a quarter of the limit, the calling thread's own heap
+// and stack aside.
 size_t ThreadsFor(const Project& project) {
 #ifdef QVZ_AUDIT_ONE_THREAD
   (void)project;
   return 1;
 #else
-  return std::min<size_t>(8, project.items.size() / 8 + 1);
+  size_t threads = std::min<size_t>(8, project.items.size() / 8 + 1);
+#ifdef __GLIBC__
+  rlimit space{}, stack{};
+  if (threads > 1 && getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+    const uint64_t stackSize =
+        getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY ? stack.rlim_cur : uint64_t{8} << 20;
+    const uint64_t perThread = (uint64_t{64} << 20) + stackSize;
+    threads = std::min<uint64_t>(threads, 1 + static_cast<uint64_t>(space.rlim_cur) / 4 / perThread);
+  }
+#endif
+  return threads;
 #endif
 }
 

@@ -634,14 +634,24 @@ TEST_F(HostileInput, EndsWithItsExitStatusAndOneMessage) {
     }
     cases.push_back(
         {"20 MB of address space", {"audit", kPlugin, big}, 1, "out of memory", {.addressSpace = 20 << 20}});
-    for (rlim_t mb : {40, 60, 100, 150, 200, 250, 300, 350, 400, 450, 500, 550, 600})
+    cases.push_back(
+        {"40 MB of address space", {"audit", kPlugin, big}, -2, "", {.addressSpace = 40 << 20}, 20, sameReport});
+    // From 60 MB on the whole report: threads that take their heaps' and stacks' reservations out of
+    // a limit leave enough of it (every 4 MB around 300 MB, where the report once ran out half-written).
+    const auto wholeReport = [&whole_](const HostRun& r) {
+      EXPECT_EQ(r.status, 3) << r.err;
+      EXPECT_EQ(r.out, whole_.out) << "the whole report";
+    };
+    std::vector<rlim_t> limits = {60, 100, 150, 200, 250, 350, 400, 450, 500, 550, 600};
+    for (rlim_t mb = 280; mb <= 320; mb += 4) limits.push_back(mb);
+    for (rlim_t mb : limits)
       cases.push_back({std::to_string(mb) + " MB of address space",
                        {"audit", kPlugin, big},
                        -2,
                        "",
                        {.addressSpace = mb << 20},
                        20,
-                       sameReport});
+                       wholeReport});
   }
 
   for (const Case& c : cases) {
