@@ -12,6 +12,8 @@
 
 #include "host/ascii.h"
 #include "host/audit/names.h"
+#include "host/audit/statement_shapes.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 namespace {
@@ -185,6 +187,31 @@ TEST(FindDotAfterName, AsAPlainReading) {
     const size_t got = FindDotAfterName(std::string_view(text), from, end, known);
     ASSERT_EQ(got, PlainDot(text, from, end, known))
         << testing::PrintToString(text) << " from " << from << " to " << end;
+  }
+}
+
+// The parts of a Dim read into room kept from statement to statement are those read into a new
+// list: for random statements of names, commas and brackets (nested, unclosed, stray), with the
+// list of the statement before still in the room.
+TEST(SplitCommas, IntoKeptRoomAsIntoANewList) {
+  std::mt19937 random(7);
+  const std::vector<std::string> words = {"a", " b", ",", ", ", "(", ")", " As ", "Q", "1", "f(x, y)", "\"s,\""};
+  std::vector<std::span<const XojoToken>> kept = {{}, {}, {}};
+  std::vector<XojoToken> tokens;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string line = Words(random, words, 0, 12);
+    tokens.clear();
+    TokenizeLine(line, 1, tokens);
+    const std::span<const XojoToken> t(tokens);
+    const size_t from = t.empty() ? 0 : random() % (t.size() + 1);
+    const size_t to = from + (t.size() == from ? 0 : random() % (t.size() - from + 1));
+    const auto fresh = SplitCommas(t, from, to);
+    SplitCommas(t, from, to, kept);
+    ASSERT_EQ(kept.size(), fresh.size()) << line;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      ASSERT_EQ(kept[i].data(), fresh[i].data()) << line << " part " << i;
+      ASSERT_EQ(kept[i].size(), fresh[i].size()) << line << " part " << i;
+    }
   }
 }
 
