@@ -292,8 +292,7 @@ class ItemFinder final : public StatementReader {
       }
       Add(Use::Kind::Member, s, name, &owner, std::move(subject), finding.rule, Cached(finding.words));
     };
-    MemberMatch& m = member_;
-    ResolveMember(cls, {name.text, shared, handler, assigned, n}, m);
+    const MemberMatch& m = members_.Resolve(cls, {name.text, shared, handler, assigned, n});
     if (m.kind == MemberMatch::Kind::None) return nullptr;  // the project's own member, or a misspelling
     const ClassInfo& c = *m.owner;
     // "Class.member" and what follows it, made at once.
@@ -390,10 +389,10 @@ class ItemFinder final : public StatementReader {
   const Block* block_ = nullptr;
   std::vector<Use> uses_;
   std::vector<XojoToken> scratch_;
-  // Room kept from use to use: the constructors that fit, the member found; from statement to
+  // Room kept from use to use: the constructors that fit, the members found; from statement to
   // statement: the parts of a Dim and those of them still without a type.
   std::vector<const MethodInfo*> fit_;
-  MemberMatch member_;
+  MemberCache members_;
   std::vector<std::span<const XojoToken>> parts_, pending_;
 };
 
