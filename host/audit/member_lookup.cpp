@@ -95,4 +95,22 @@ void ResolveMember(const ClassInfo& cls, const MemberQuery& q, MemberMatch& m) {
   m.owner = nullptr;
 }
 
+const MemberMatch& MemberCache::Resolve(const ClassInfo& cls, const MemberQuery& q) {
+  for (const Entry& e : entries_) {
+    if (e.cls == &cls && e.shared == q.shared && e.handler == q.handler && e.assigned == q.assigned &&
+        e.arguments == q.arguments && EqualsNoCase(e.name, q.name))
+      return e.match;
+  }
+  Entry& e = entries_[next_];
+  next_ = (next_ + 1) % kEntries;
+  e.cls = &cls;
+  e.name.assign(q.name);
+  e.shared = q.shared;
+  e.handler = q.handler;
+  e.assigned = q.assigned;
+  e.arguments = q.arguments;
+  ResolveMember(cls, q, e.match);
+  return e.match;
+}
+
 }  // namespace qvzhost::audit

@@ -2,6 +2,8 @@
 // (the plugin's records as the host read them), superclasses searched in order.
 #pragma once
 
+#include <array>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -49,5 +51,25 @@ struct MemberMatch {
 MemberMatch ResolveMember(const ClassInfo& cls, const MemberQuery& q);
 // The same into `m`, whose list's room is kept from call to call.
 void ResolveMember(const ClassInfo& cls, const MemberQuery& q, MemberMatch& m);
+
+// ResolveMember's answers to the last few queries: an item asks the same ones in method after
+// method. A name is the same in any ASCII case, as ResolveMember compares it.
+class MemberCache {
+ public:
+  // Valid until the next call.
+  const MemberMatch& Resolve(const ClassInfo& cls, const MemberQuery& q);
+
+ private:
+  struct Entry {
+    const ClassInfo* cls = nullptr;
+    std::string name;
+    bool shared = false, handler = false, assigned = false;
+    size_t arguments = 0;
+    MemberMatch match;
+  };
+  static constexpr size_t kEntries = 8;
+  std::array<Entry, kEntries> entries_;
+  size_t next_ = 0;  // the entry the next answer replaces
+};
 
 }  // namespace qvzhost::audit

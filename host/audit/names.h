@@ -1,6 +1,7 @@
 // Tables of the names a project declares, compared as Xojo compares names: ASCII letters in any case.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,13 +23,32 @@ struct NoCaseHash {
     uint64_t h = 0x9e3779b97f4a7c15ull ^ s.size();
     const char* p = s.data();
     size_t n = s.size();
-    for (; n >= 8; p += 8, n -= 8) h = Mix(h, Load(p, 8) | kCase);
-    if (n != 0) h = Mix(h, Load(p, n) | kCase);
+    for (; n >= 8; p += 8, n -= 8) h = Mix(h, Load(p) | kCase);
+    if (n != 0) h = Mix(h, Tail(p, n, s.size() >= 8) | kCase);
     return static_cast<size_t>(h);
   }
 
  private:
-  static uint64_t Load(const char* p, size_t n) {
+  static uint64_t Load(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  // The last n (1 to 7) bytes at p as a word of n bytes would hold them (the rest 0), read in
+  // loads of fixed size: the eight bytes ending there when `longer` (the name has them), else
+  // two loads of four, or three bytes. The same value as a copy of n bytes into a zeroed word.
+  static uint64_t Tail(const char* p, size_t n, bool longer) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (longer) return Load(p + n - 8) >> (64 - 8 * n);
+      const auto* b = reinterpret_cast<const unsigned char*>(p);
+      if (n >= 4) {
+        uint32_t low, high;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return low | uint64_t{high} << (8 * (n - 4));
+      }
+      return b[0] | uint64_t{b[n >> 1]} << (8 * (n >> 1)) | uint64_t{b[n - 1]} << (8 * (n - 1));
+    }
     uint64_t w = 0;
     std::memcpy(&w, p, n);
     return w;

@@ -67,6 +67,11 @@ std::vector<std::span<const XojoToken>> SplitCommas(std::span<const XojoToken> t
   return parts;
 }
 
+void SplitCommas(std::span<const XojoToken> t, size_t from, size_t to, std::vector<std::span<const XojoToken>>& parts) {
+  parts.clear();
+  ForEachCommaPart(t, from, to, [&](size_t start, size_t end) { parts.push_back(t.subspan(start, end - start)); });
+}
+
 size_t ArgumentCount(std::span<const XojoToken> t, size_t open) {
   const size_t close = Matching(t, open);
   if (close == open + 2) return 0;  // "()"

@@ -23,6 +23,8 @@ size_t Matching(std::span<const XojoToken> t, size_t open);
 
 // Top-level pieces of t[from, to) between commas.
 std::vector<std::span<const XojoToken>> SplitCommas(std::span<const XojoToken> t, size_t from, size_t to);
+// The same into `parts`, which keeps its room from call to call.
+void SplitCommas(std::span<const XojoToken> t, size_t from, size_t to, std::vector<std::span<const XojoToken>>& parts);
 // How many parts SplitCommas gives, without them.
 size_t CountCommaParts(std::span<const XojoToken> t, size_t from, size_t to);
 

@@ -65,6 +65,31 @@ inline size_t LineStartBack(const unsigned char* p, size_t from, size_t at) {
   return from;
 }
 
+// Bit i for each of the sixteen bytes at p that is no part of a name (see InXojoName).
+inline uint32_t NotInName(const unsigned char* p) {
+  const bytes::Block b = bytes::Load(p);
+  const bytes::Block letter = static_cast<bytes::Block>((b | 0x20) - 'a') < 26;
+  const bytes::Block digit = static_cast<bytes::Block>(b - '0') < 10;
+  const bytes::Block high = b >= 0x80;  // UTF-8
+  return ~bytes::Mask(letter | digit | high | (b == '_')) & 0xFFFF;
+}
+
+// The start of the name that ends at `at`, or `from` when it starts before `from`: sixteen bytes
+// a step backwards (those before `from` taken for no part of a name when the text holds them).
+inline size_t NameStartBack(const unsigned char* p, size_t from, size_t at) {
+  size_t k = at;
+  for (; k >= from + 16; k -= 16) {
+    const uint32_t m = NotInName(p + k - 16);
+    if (m != 0) return k - static_cast<size_t>(std::countl_zero(m) - 16);
+  }
+  if (k > from && k >= 16) {
+    const uint32_t m = NotInName(p + k - 16) | ((uint32_t{1} << (from - (k - 16))) - 1);  // from - (k - 16) < 16
+    return k - static_cast<size_t>(std::countl_zero(m) - 16);
+  }
+  while (k > from && InXojoName(p[k - 1])) --k;
+  return k;
+}
+
 // In `text` from `from` (a line start, or past a string) to `end` (a line end), the first "." after
 // a name that `known` accepts, in code: one in a string or a comment of its line (see PastQuoted)
 // is passed over. A name never runs over a line end. `mayEnd`, given the name's last two bytes
@@ -80,8 +105,7 @@ size_t FindDotAfterName(std::string_view text, size_t from, size_t end, const Kn
     if (dot == from || !InXojoName(p[dot - 1])) continue;
     const bool longer = dot - 1 > from && InXojoName(p[dot - 2]);
     if (!mayEnd(longer ? static_cast<char>(p[dot - 2]) : '\0', static_cast<char>(p[dot - 1]))) continue;
-    size_t head = dot;
-    while (head > from && InXojoName(p[head - 1])) --head;
+    const size_t head = NameStartBack(p, from, dot);
     if (head == dot || !known(std::string_view(base + head, dot - head))) continue;
     // What is quoted is read from the start of its line, or from `from` (no string or comment goes on there).
     const size_t line = LineStartBack(p, from, head);

@@ -165,8 +165,10 @@ class ItemFinder final : public StatementReader {
     size_t i = 0;
     if (IsWord(t[0], "Dim") || IsWord(t[0], "Var") || IsWord(t[0], "Static")) {
       // "Dim a, b As C, d As New C(x)": names wait for their "As".
-      std::vector<std::span<const XojoToken>> pending;
-      for (auto part : SplitCommas(t, 1, t.size())) {
+      std::vector<std::span<const XojoToken>>& pending = pending_;
+      pending.clear();
+      SplitCommas(t, 1, t.size(), parts_);
+      for (auto part : parts_) {
         bool hasAs = false;
         for (const XojoToken& x : part) hasAs = hasAs || IsWord(x, "As");
         if (!hasAs) {
@@ -291,8 +293,7 @@ class ItemFinder final : public StatementReader {
       }
       Add(Use::Kind::Member, s, name, &owner, std::move(subject), finding.rule, Cached(finding.words));
     };
-    MemberMatch& m = member_;
-    ResolveMember(cls, {name.text, shared, handler, assigned, n}, m);
+    const MemberMatch& m = members_.Resolve(cls, {name.text, shared, handler, assigned, n});
     if (m.kind == MemberMatch::Kind::None) return nullptr;  // the project's own member, or a misspelling
     const ClassInfo& c = *m.owner;
     // "Class.member" and what follows it, made at once.
@@ -389,9 +390,11 @@ class ItemFinder final : public StatementReader {
   const Block* block_ = nullptr;
   std::vector<Use> uses_;
   std::vector<XojoToken> scratch_;
-  // Room kept from use to use: the constructors that fit, the member found.
+  // Room kept from use to use: the constructors that fit, the members found; from statement to
+  // statement: the parts of a Dim and those of them still without a type.
   std::vector<const MethodInfo*> fit_;
-  MemberMatch member_;
+  MemberCache members_;
+  std::vector<std::span<const XojoToken>> parts_, pending_;
 };
 
 }  // namespace

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -230,6 +232,91 @@ TEST(MemberResolution, EventsAndConstructors) {
   EXPECT_EQ(FittingConstructors(*request, 3).size(), 1u);
   EXPECT_EQ(FittingConstructors(*request, 0).size(), 2u);  // none fits: all of them
   EXPECT_NE(FittingConstructors(*request, 1)[0], FittingConstructors(*request, 3)[0]);
+}
+
+// The answers kept for the last few queries are ResolveMember's: random queries over every class
+// and member name the plugin registers (and names it has none of), in random letter cases, each
+// flag and argument count, repeated so that most are answered from what is kept.
+TEST(MemberResolution, KeptAnswersAsResolveMember) {
+  const std::vector<const ClassInfo*>& classes = PluginAnswers().Classes();
+  ASSERT_FALSE(classes.empty());
+  // Each class's own names, a method's once for each overload (an overloaded name ten times more:
+  // the count of arguments picks among its overloads), and names no class has.
+  std::vector<std::vector<std::string>> names;
+  for (const ClassInfo* c : classes) {
+    std::vector<std::string>& own = names.emplace_back(std::vector<std::string>{"nothingOfThat", "x"});
+    for (const auto* list : {&c->methods, &c->sharedMethods})
+      for (const MethodInfo& m : *list) own.push_back(m.declaration.name);
+    for (const auto* list : {&c->properties, &c->sharedProperties})
+      for (const PropertyInfo& p : *list) own.push_back(p.name);
+    for (const ConstantInfo& k : c->constants) own.push_back(k.constant.name);
+    for (const EventInfo& e : c->events) own.push_back(e.declaration.name);
+    for (const auto* list : {&c->methods, &c->sharedMethods})
+      for (size_t i = 0; i < list->size(); ++i)
+        for (size_t j = i + 1; j < list->size(); ++j)
+          if ((*list)[i].declaration.name == (*list)[j].declaration.name && !(*list)[i].IsConstructor())
+            own.insert(own.end(), 10, (*list)[i].declaration.name);
+  }
+  std::mt19937 random(11);
+  MemberCache cache;
+  struct Asked {
+    const ClassInfo* cls;
+    std::string name;
+    MemberQuery query;
+  };
+  std::vector<Asked> asked;
+  for (int round = 0; round < 20000; ++round) {
+    // Ten queries at a time, a few more than are kept: one query and others that differ from it
+    // in one thing (the class, the name, a flag, the count of arguments).
+    if (round % 500 == 0) {
+      asked.clear();
+      const size_t c = random() % classes.size();
+      const Asked first{classes[c],
+                        names[c][random() % names[c].size()],
+                        {{}, random() % 2 == 0, random() % 2 == 0, random() % 3 == 0, random() % 4}};
+      asked.push_back(first);
+      for (int k = 1; k < 10; ++k) {
+        Asked a = first;
+        switch (random() % 6) {
+          case 0:
+            a.cls = classes[random() % classes.size()];
+            break;
+          case 1:
+            a.name = names[c][random() % names[c].size()];
+            break;
+          case 2:
+            a.query.shared = !a.query.shared;
+            break;
+          case 3:
+            a.query.handler = !a.query.handler;
+            break;
+          case 4:
+            a.query.assigned = !a.query.assigned;
+            break;
+          default:
+            a.query.arguments = random() % 4;
+            break;
+        }
+        asked.push_back(a);
+      }
+    }
+    const Asked& a = asked[random() % asked.size()];
+    const ClassInfo& cls = *a.cls;
+    std::string name = a.name;
+    for (char& ch : name)
+      if (random() % 3 == 0 && std::isalpha(static_cast<unsigned char>(ch))) ch = static_cast<char>(ch ^ 0x20);
+    MemberQuery q = a.query;
+    q.name = name;
+    SCOPED_TRACE(cls.name + "." + name);
+    const MemberMatch& kept = cache.Resolve(cls, q);
+    const MemberMatch fresh = ResolveMember(cls, q);
+    ASSERT_EQ(kept.kind, fresh.kind);
+    ASSERT_EQ(kept.owner, fresh.owner);
+    ASSERT_EQ(kept.event, fresh.event);
+    ASSERT_EQ(kept.constant, fresh.constant);
+    ASSERT_EQ(kept.property, fresh.property);
+    ASSERT_EQ(kept.fit, fresh.fit);
+  }
 }
 
 // One match or list filled again and again, as the search of an item does, holds what a new one

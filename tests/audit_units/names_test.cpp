@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -52,6 +53,34 @@ TEST(NoCaseHash, BothCasesOfANameHashAlike) {
     for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
     EXPECT_EQ(hash(upper), hash(lower)) << name;
+  }
+}
+
+// The hash read plainly: eight bytes a step, the last few copied into a zeroed word. The quick
+// reading of the last few bytes (fixed loads) gives the same value for every length and byte.
+TEST(NoCaseHash, SameAsAPlainReadingOfEveryLength) {
+  const auto plain = [](std::string_view s) {
+    const auto mix = [](uint64_t h, uint64_t w) {
+      h = (h ^ w) * 0xff51afd7ed558ccdull;
+      return h ^ (h >> 32);
+    };
+    uint64_t h = 0x9e3779b97f4a7c15ull ^ s.size();
+    for (size_t i = 0; i < s.size(); i += 8) {
+      uint64_t w = 0;
+      for (size_t k = 0; k < 8 && i + k < s.size(); ++k) w |= uint64_t{static_cast<unsigned char>(s[i + k])} << (8 * k);
+      h = mix(h, w | 0x2020202020202020ull);
+    }
+    return static_cast<size_t>(h);
+  };
+  const qvzhost::audit::NoCaseHash hash;
+  std::mt19937 random(23);
+  for (size_t length = 0; length <= 40; ++length) {
+    for (int round = 0; round < 200; ++round) {
+      std::string buffer(length + 16, '\0');
+      for (char& c : buffer) c = static_cast<char>(random() & 0xff);
+      const std::string_view name(buffer.data() + 8, length);
+      ASSERT_EQ(hash(name), plain(name)) << "length " << length << ", round " << round;
+    }
   }
 }
 

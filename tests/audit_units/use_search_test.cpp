@@ -12,6 +12,8 @@
 
 #include "host/ascii.h"
 #include "host/audit/names.h"
+#include "host/audit/statement_shapes.h"
+#include "host/audit/xojo_source.h"
 
 namespace qvzhost::audit {
 namespace {
@@ -157,10 +159,15 @@ size_t PlainDot(std::string_view t, size_t from, size_t end, const Known& known)
 // The "." search finds what the plain reading finds, from a line start or from past a string (as a
 // body's walk searches), over lines shorter and longer than a step of the backwards search.
 TEST(FindDotAfterName, AsAPlainReading) {
-  const std::vector<std::string> words = {"a",  "Me", "req", "Req", "x",   ".", " ",   "\n",  "\r\n",  "\r",
-                                          "\"", "'",  "//",  "/",   "Rem", "_", "x.y", "Me.", "\t\t  "};
+  const std::vector<std::string> words = {
+      "a",       "Me", "req", "Req", "x",   ".", " ",   "\n",  "\r\n",   "\r",
+      "\"",      "'",  "//",  "/",   "Rem", "_", "x.y", "Me.", "\t\t  ", "aaaaaaaaaaaaaaaaaaaa",
+      "\xC3\xA9"};
+  // Names longer than a step of sixteen bytes, too.
   const auto known = [](std::string_view name) {
-    return EqualsNoCase(name, "Me") || EqualsNoCase(name, "req") || EqualsNoCase(name, "x");
+    return EqualsNoCase(name, "Me") || EqualsNoCase(name, "req") || EqualsNoCase(name, "x") ||
+           EqualsNoCase(name, "aaaaaaaaaaaaaaaaaaaareq") ||
+           EqualsNoCase(name, "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaax") || EqualsNoCase(name, "\xC3\xA9x");
   };
   std::mt19937 random(5);
   for (int round = 0; round < 40000; ++round) {
@@ -185,6 +192,58 @@ TEST(FindDotAfterName, AsAPlainReading) {
     const size_t got = FindDotAfterName(std::string_view(text), from, end, known);
     ASSERT_EQ(got, PlainDot(text, from, end, known))
         << testing::PrintToString(text) << " from " << from << " to " << end;
+  }
+}
+
+// The parts of a Dim read into room kept from statement to statement are those read into a new
+// list: for random statements of names, commas and brackets (nested, unclosed, stray), with the
+// list of the statement before still in the room.
+TEST(SplitCommas, IntoKeptRoomAsIntoANewList) {
+  std::mt19937 random(7);
+  const std::vector<std::string> words = {"a", " b", ",", ", ", "(", ")", " As ", "Q", "1", "f(x, y)", "\"s,\""};
+  std::vector<std::span<const XojoToken>> kept = {{}, {}, {}};
+  std::vector<XojoToken> tokens;
+  for (int round = 0; round < 20000; ++round) {
+    const std::string line = Words(random, words, 0, 12);
+    tokens.clear();
+    TokenizeLine(line, 1, tokens);
+    const std::span<const XojoToken> t(tokens);
+    const size_t from = t.empty() ? 0 : random() % (t.size() + 1);
+    const size_t to = from + (t.size() == from ? 0 : random() % (t.size() - from + 1));
+    const auto fresh = SplitCommas(t, from, to);
+    SplitCommas(t, from, to, kept);
+    ASSERT_EQ(kept.size(), fresh.size()) << line;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      ASSERT_EQ(kept[i].data(), fresh[i].data()) << line << " part " << i;
+      ASSERT_EQ(kept[i].size(), fresh[i].size()) << line << " part " << i;
+    }
+  }
+}
+
+// The start of a name found sixteen bytes a step backwards is where a walk back byte by byte stops:
+// for runs of name bytes (letters, digits, "_", UTF-8) of every length up to 70 among any other
+// byte, from every place, and no further back than a start that may lie anywhere before it.
+TEST(NameStartBack, AsAPlainWalkBack) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    while (text.size() < 90) {
+      const size_t run = random() % 4 == 0 ? random() % 70 : random() % 12;
+      for (size_t k = 0; k < run; ++k) {
+        const unsigned r = random() % 5;
+        text += r == 0   ? static_cast<char>('0' + random() % 10)
+                : r == 1 ? static_cast<char>(0x80 + random() % 128)
+                : r == 2 ? '_'
+                         : static_cast<char>((random() % 2 == 0 ? 'a' : 'A') + random() % 26);
+      }
+      text += static_cast<char>(random() % 256);  // any byte: most are no part of a name
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t at = random() % (text.size() + 1);
+    const size_t from = random() % 3 == 0 ? 0 : random() % (at + 1);
+    size_t plain = at;
+    while (plain > from && InXojoName(p[plain - 1])) --plain;
+    ASSERT_EQ(NameStartBack(p, from, at), plain) << testing::PrintToString(text) << " from " << from << " at " << at;
   }
 }
 
