@@ -480,6 +480,11 @@ int RunAudit(const AnswerBook* given, const MakeAnswers* make, const AuditOption
     static Read* kept = nullptr;  // still reachable, never freed
     delete kept;
     kept = read.release();
+    // The pool's threads wait for the process to end: waking each to end it, and unmapping its
+    // stack, would come after the report.
+    static WorkerPool* keptPool = nullptr;
+    delete keptPool;
+    keptPool = pool.release();
   }
   return status;
 }

@@ -54,7 +54,7 @@ struct AuditOptions {
 //
 // KeepUntilExit leaves what was read allocated (still reachable) for a process that ends right
 // after: freeing the scanned items and uses of a large project, allocated on several threads, takes
-// longer than scanning it.
+// longer than scanning it. The pool's threads are left waiting too.
 enum class AuditMemory { Free, KeepUntilExit };
 int RunAudit(const AnswerBook& answers, const AuditOptions& options, std::ostream& out, std::ostream& err,
              AuditMemory memory = AuditMemory::Free);
