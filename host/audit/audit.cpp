@@ -422,19 +422,24 @@ int RunAudit(const AnswerBook* given, const MakeAnswers* make, const AuditOption
   // items freed. Under KeepUntilExit the items kept since the scan stay as they are: unmapping a
   // file while the other threads run costs each of them a flush of its address cache, and holding
   // them needs no more memory than the scan held.
-  const size_t window = std::max<size_t>(1, pool->Threads() * 4);
+  // A window starts at 4 items a thread. It doubles, up to 16 a thread, while its parts of the
+  // report stay small (few uses: fewer waits for the window's last item), and halves, down to 2 a
+  // thread, while they are large (many uses: what it holds stays about the same).
+  constexpr size_t kSmallParts = size_t{1} << 20, kLargeParts = size_t{8} << 20;
+  const size_t leastWindow = pool->Threads() * 2, mostWindow = pool->Threads() * 16;
+  size_t window = pool->Threads() * 4;
   const bool keepWritten = memory == AuditMemory::KeepUntilExit;
   if (keepWritten) read->written.reserve(scanned.items.size());
-  std::vector<ItemCode> code(window);
-  std::vector<char> fromScan(window, 0);
-  std::vector<ReportPart> parts(window);
-  std::vector<Summary> counts(window);
-  std::vector<std::optional<InputError>> errors(window);
+  std::vector<ItemCode> code(mostWindow);
+  std::vector<char> fromScan(mostWindow, 0);
+  std::vector<ReportPart> parts(mostWindow);
+  std::vector<Summary> counts(mostWindow);
+  std::vector<std::optional<InputError>> errors(mostWindow);
   std::vector<OverloadWords> overloadWords(pool->Threads());
   // A part's room is kept for the next window's item unless it is large.
   constexpr size_t kKeptPart = 256 << 10;
-  for (size_t first = 0; first < scanned.items.size(); first += window) {
-    const size_t count = std::min(window, scanned.items.size() - first);
+  for (size_t first = 0, count = 0; first < scanned.items.size(); first += count) {
+    count = std::min(window, scanned.items.size() - first);
     pool->ForEach(count, [&](size_t thread, size_t k) {
       const size_t i = scanned.items[first + k];
       try {
@@ -459,6 +464,7 @@ int RunAudit(const AnswerBook* given, const MakeAnswers* make, const AuditOption
       for (const Use& u : uses) counts[k].Add(u);
       report->MakePart(code[k], uses, parts[k]);
     });
+    size_t partBytes = 0;
     for (size_t k = 0; k < count; ++k) {
       if (errors[k]) {
         err << "plugin-host: " << errors[k]->message << " (the file changed while the audit read it)\n";
@@ -466,12 +472,17 @@ int RunAudit(const AnswerBook* given, const MakeAnswers* make, const AuditOption
       }
       summary += counts[k];
       report->Write(parts[k]);
+      partBytes += parts[k].text.size();
       if (parts[k].text.capacity() > kKeptPart) parts[k] = {};
       if (keepWritten && fromScan[k])
         read->written.push_back(std::move(code[k]));
       else
         code[k] = {};
     }
+    if (partBytes < kSmallParts)
+      window = std::min(window * 2, mostWindow);
+    else if (partBytes > kLargeParts)
+      window = std::max(window / 2, leastWindow);
   }
   report->End(summary);
   int status = summary.Findings() ? kAuditFindings : kAuditClean;
