@@ -16,6 +16,9 @@
 #include <malloc.h>
 #include <sys/resource.h>
 #endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <sched.h>
+#endif
 
 #include "host/audit/answer_book.h"
 #include "host/audit/audited_classes.h"
@@ -45,14 +48,14 @@ namespace {
 // fault; the first in the project's order is the one reported. Encrypted code items, missing
 // items that hold no code and items found only with letter case ignored go into `notes`.
 // Scanned items are kept while their text stays under `keptText` bytes in all. The calling thread
-// runs `meanwhile` first.
+// runs `meanwhile` first, `helpers` of the pool's threads scanning meanwhile.
 struct Scanned {
   std::vector<size_t> items;                   // the project's items to search, in its order (each file once)
   std::vector<ItemDeclarations> declarations;  // of each of those
   std::vector<std::optional<ItemCode>> code;   // of each project item, when kept
 };
 Scanned ScanItems(Project& project, const ConditionContext& context, size_t keptText, WorkerPool& pool,
-                  ReadNotes& notes, const std::function<void()>& meanwhile) {
+                  ReadNotes& notes, const std::function<void()>& meanwhile, size_t helpers) {
   const size_t n = project.items.size();
   Scanned result;
   result.code.resize(n);
@@ -89,7 +92,7 @@ Scanned ScanItems(Project& project, const ConditionContext& context, size_t kept
           errors[i] = e;
         }
       },
-      meanwhile);
+      meanwhile, helpers);
   for (auto& e : missing)
     if (e) throw *e;
   for (auto& e : errors)
@@ -183,6 +186,15 @@ size_t ThreadsFor(const Project& project) {
 #endif
   return threads;
 #endif
+}
+
+// The processors this process may run on (taskset, a container's share), at least one.
+size_t Processors() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<size_t>(std::max(1, CPU_COUNT(&set)));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // glibc grows a thread's heap by what an allocation needs, a page or so, each step an mprotect that
@@ -353,7 +365,8 @@ int RunAudit(const AnswerBook* given, const MakeAnswers* make, const AuditOption
     GrowHeapsInSteps();
     pool = std::make_unique<WorkerPool>(ThreadsFor(read->project));
     try {
-      read->scanned = ScanItems(read->project, context, options.keptText, *pool, read->notes, makeAnswers);
+      read->scanned =
+          ScanItems(read->project, context, options.keptText, *pool, read->notes, makeAnswers, Processors() - 1);
     } catch (const InputError& e) {
       refused = Refusal{kAuditBadInput, e.message};
     }

@@ -1,5 +1,7 @@
 #include "host/audit/worker_pool.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -40,7 +42,7 @@ void WorkerPool::Drain(size_t thread) {
 void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>& work) { ForEach(count, work, {}); }
 
 void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>& work,
-                         const std::function<void()>& meanwhile) {
+                         const std::function<void()>& meanwhile, size_t helpers) {
   if (workers_.empty() || count < 2) {
     if (meanwhile) meanwhile();
     for (size_t i = 0; i < count; ++i) work(0, i);
@@ -52,6 +54,8 @@ void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>
     count_ = count;
     next_ = 0;
     busy_ = workers_.size();
+    arrived_ = 0;
+    helpers_ = meanwhile ? std::max<size_t>(1, helpers) : SIZE_MAX;
     ++generation_;
   }
   wake_.notify_all();
@@ -62,6 +66,11 @@ void WorkerPool::ForEach(size_t count, const std::function<void(size_t, size_t)>
     } catch (...) {
       aside = std::current_exception();
     }
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      helpers_ = SIZE_MAX;
+    }
+    wake_.notify_all();
   }
   Drain(0);
   std::unique_lock<std::mutex> lock(mutex_);
@@ -81,6 +90,10 @@ void WorkerPool::Work(size_t thread) {
       wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
       if (stop_) return;
       seen = generation_;
+      // The first to come help while the calling thread is busy: those already running, most
+      // likely on processors it leaves free. The others wait for it.
+      if (++arrived_ > helpers_) wake_.wait(lock, [&] { return stop_ || helpers_ == SIZE_MAX; });
+      if (stop_) return;
     }
     Drain(thread);
     bool last;

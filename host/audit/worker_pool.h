@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -28,10 +29,12 @@ class WorkerPool {
   // thread runs it, for state of its own. When `work` throws, no further index is handed out and
   // ForEach throws the first exception once every thread has left the loop.
   void ForEach(size_t count, const std::function<void(size_t, size_t)>& work);
-  // The same, the calling thread running `meanwhile` first while the workers take the indices, then
-  // taking what is left. What `meanwhile` throws is thrown once every thread has left the loop
-  // (before the loop's own exception).
-  void ForEach(size_t count, const std::function<void(size_t, size_t)>& work, const std::function<void()>& meanwhile);
+  // The same, the calling thread running `meanwhile` first while the first `helpers` workers to
+  // come (at least one) take the indices, then the calling thread and every worker what is left:
+  // with `helpers` one less than the processors, `meanwhile` keeps one of them. What `meanwhile`
+  // throws is thrown once every thread has left the loop (before the loop's own exception).
+  void ForEach(size_t count, const std::function<void(size_t, size_t)>& work, const std::function<void()>& meanwhile,
+               size_t helpers = SIZE_MAX);
 
  private:
   void Work(size_t thread);
@@ -44,7 +47,9 @@ class WorkerPool {
   size_t count_ = 0;
   std::atomic<size_t> next_{0};
   size_t generation_ = 0;
-  size_t busy_ = 0;  // workers still in the current loop
+  size_t busy_ = 0;            // workers still in the current loop
+  size_t arrived_ = 0;         // workers come to the current loop
+  size_t helpers_ = SIZE_MAX;  // of them, those that take indices while the calling thread is busy
   bool stop_ = false;
   std::exception_ptr failure_;  // the first exception of the current loop
 };

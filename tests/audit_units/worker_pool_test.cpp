@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -53,6 +55,36 @@ TEST(WorkerPool, WorkersLoopWhileTheCallerRunsMeanwhile) {
         seenMeanwhile = byWorkers;
       });
   EXPECT_EQ(seenMeanwhile, 64u);
+}
+
+// While the caller runs its own work, only the first `helpers` workers to come take indices; then
+// every thread takes what is left.
+TEST(WorkerPool, HelpersAloneWhileTheCallerIsBusy) {
+  for (size_t helpers : {1, 2}) {
+    WorkerPool pool(6);
+    ASSERT_GT(pool.Threads(), helpers + 1);
+    std::mutex mutex;
+    std::set<std::thread::id> during, all;
+    std::atomic<bool> busy{true};
+    std::atomic<size_t> done{0};
+    pool.ForEach(
+        200,
+        [&](size_t, size_t) {
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+          const std::lock_guard<std::mutex> lock(mutex);
+          (busy ? during : all).insert(std::this_thread::get_id());
+          ++done;
+        },
+        [&] {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+          while (done < 40 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+          busy = false;
+        },
+        helpers);
+    EXPECT_EQ(done, 200u);
+    EXPECT_GE(during.size(), 1u);
+    EXPECT_LE(during.size(), helpers);
+  }
 }
 
 // What the caller's own work throws comes out once the loop is done, before the loop's own.
