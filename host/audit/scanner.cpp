@@ -83,13 +83,12 @@ class Scanner {
         body_ = Body();
         return;
       }
-      // "#EndIf" or "#Else" alone on its line: its one token, as ReadLineTokens gives it, without
+      // "#EndIf" or "#Else" alone on its line: what EndStatement does with its one token, without
       // reading the line.
       if (const std::string_view word = AloneDirective(line.substr(start)); !word.empty()) {
         keepAll_ = true;
-        code_.tokens.push_back({XojoToken::Kind::Directive, word, number, static_cast<uint32_t>(start + 1)});
         statementFirst_ = statementLast_ = number;
-        EndStatement();
+        AloneEndIfOrElse(word, number);
         body_ = Body();
         return;
       }
@@ -154,6 +153,20 @@ class Scanner {
     for (std::string_view word : {"If", "ElseIf", "Else", "EndIf"})
       if (StartsWithWord(text, word)) return true;
     return false;
+  }
+
+  // The statement `word` ("#EndIf" or "#Else", any case) alone at line `line`.
+  void AloneEndIfOrElse(std::string_view word, uint32_t line) {
+    const bool endIf = word.size() == 6;
+    if (ifs_.Empty()) throw Error(line, endIf ? std::string("#EndIf without #If") : std::string(word) + " without #If");
+    if (endIf) {
+      ifs_.Pop();
+      state_ = State(ifs_.Parent(Flags()));
+    } else {
+      Branch(ifs_.Top(), {}, true, line);
+    }
+    if (tags_.Top().block >= 0)
+      code_.blocks[static_cast<size_t>(tags_.Top().block)].states.push_back({line + 1, state_});
   }
 
   // "#EndIf" or "#Else" (any case) when `text` is that and blanks, else empty.
