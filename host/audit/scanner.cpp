@@ -42,7 +42,8 @@ class Scanner {
 
  private:
   void Line(std::string_view line, uint32_t number) {
-    const size_t start = FirstNonBlank(line);
+    const size_t start = hashAt_ != std::string_view::npos ? hashAt_ : FirstNonBlank(line);
+    hashAt_ = std::string_view::npos;
     const bool fresh = !continuing_;                        // a statement starts on this line
     if (!continuing_ && start == std::string_view::npos) {  // a blank line: no statement, none ends
       if (Collecting()) body_ = Body();
@@ -208,6 +209,7 @@ class Scanner {
       while (line < count && starts[line] <= hash) ++line;
       if (BlanksBetween(starts[line - 1], hash)) {  // the "#" starts its line
         next = line;
+        hashAt_ = hash - starts[line - 1];
         break;
       }
       at = hash + 1;
@@ -618,6 +620,7 @@ class Scanner {
   std::array<Decided, 8> decided_{};
   size_t decidedNext_ = 0;
   bool continuing_ = false;
+  size_t hashAt_ = std::string_view::npos;  // where PassBody found the "#" that starts the next line, or npos
   // The last "#If CONDITION Then" lines of this item read alone, from "#" to their last byte.
   struct ReadIf {
     std::string_view line, condition;
