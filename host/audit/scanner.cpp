@@ -400,7 +400,7 @@ class Scanner {
       }
       block = static_cast<int>(code_.blocks.size() - 1);
     }
-    if (EqualsNoCase(name, "Events")) control_ = Word(rest);
+    if (kind != nullptr && kind->role == Role::Group) control_ = Word(rest);  // "#tag Events NAME"
     Targets flags = Flags();
     uint32_t undecided = tags_.Undecided();
     CompatibilityFlags(rest, line, flags, undecided);
@@ -428,7 +428,7 @@ class Scanner {
     if (tags_.Top().block >= 0 && !ifs_.Empty())
       throw Error(ifs_.Top().line,
                   "#If without #EndIf before the #tag End" + std::string(name) + " of line " + std::to_string(line));
-    if (EqualsNoCase(name, "Events")) control_ = {};
+    if (tags_.Top().Is(Role::Group)) control_ = {};  // the tag of `name`, "Events"
     tags_.Pop();
     if (ifs_.Empty()) state_ = State(Flags());
   }

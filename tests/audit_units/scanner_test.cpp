@@ -217,11 +217,19 @@ TEST(ScannerBlocks, GivesTheEventsOfAGroupTheirControl) {
   const ItemCode code = Scan(
       "#tag WindowCode\n#tag Event\nSub Opening()\nEnd Sub\n#tag EndEvent\n#tag EndWindowCode\n"
       "#tag Events Download1\n#tag Event\nSub didFinish()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n"
-      "#tag Events Button1\n#tag Event\nSub Pressed()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n");
-  ASSERT_EQ(code.blocks.size(), 3u);
+      "#tag Events Button1\n#tag Event\nSub Pressed()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n"
+      "#tag WindowCode\n#tag Event\nSub Closing()\nEnd Sub\n#tag EndEvent\n#tag EndWindowCode\n"
+      "#tag events Button2\n#tag Event\nSub Pressed()\nEnd Sub\n#tag EndEvent\n"
+      "#tag Event\nSub Opening()\nEnd Sub\n#tag EndEvent\n#tag endevents\n"
+      "#tag WindowCode\n#tag Event\nSub Closing()\nEnd Sub\n#tag EndEvent\n#tag EndWindowCode\n");
+  ASSERT_EQ(code.blocks.size(), 7u);
   EXPECT_EQ(code.ControlOf(code.blocks[0]), "");
   EXPECT_EQ(code.ControlOf(code.blocks[1]), "Download1");
   EXPECT_EQ(code.ControlOf(code.blocks[2]), "Button1");
+  EXPECT_EQ(code.ControlOf(code.blocks[3]), "");  // after the group's end
+  EXPECT_EQ(code.ControlOf(code.blocks[4]), "Button2");
+  EXPECT_EQ(code.ControlOf(code.blocks[5]), "Button2");
+  EXPECT_EQ(code.ControlOf(code.blocks[6]), "");
   for (const Block& b : code.blocks) EXPECT_EQ(b.kind, Block::Kind::Event);
 }
 
