@@ -29,7 +29,15 @@ class Scanner {
     const uint32_t count = code_.LineCount();
     for (uint32_t number = 1; number <= count; ++number) {
       if (body_ >= 0 && !continuing_) number = PassBody(number);
-      if (number <= count) Line(code_.Line(number), number);
+      if (number <= count) {
+        // Line `number` without its line end, as LineAt gives it (1 <= number <= count).
+        const char* const text = code_.text.data();
+        const uint32_t from = code_.lineStarts[number - 1];
+        uint32_t to = code_.lineStarts[number];
+        if (to > from && text[to - 1] == '\n') --to;
+        if (to > from && text[to - 1] == '\r') --to;
+        Line(std::string_view(text + from, to - from), number);
+      }
     }
     if (continuing_) EndStatement();
     for (const OpenTag& t : tags_.Open()) {
@@ -42,7 +50,9 @@ class Scanner {
 
  private:
   void Line(std::string_view line, uint32_t number) {
-    const size_t start = FirstNonBlank(line);
+    const size_t start = hashAt_ != std::string_view::npos ? hashAt_ : FirstNonBlank(line);
+    hashAt_ = std::string_view::npos;
+    const bool fresh = !continuing_;                        // a statement starts on this line
     if (!continuing_ && start == std::string_view::npos) {  // a blank line: no statement, none ends
       if (Collecting()) body_ = Body();
       return;
@@ -76,13 +86,18 @@ class Scanner {
     if (!continuing_) {
       statementStart_ = static_cast<uint32_t>(code_.tokens.size());
       statementFirst_ = statementLast_ = 0;
-      // "#EndIf" or "#Else" alone on its line: its one token, as ReadLineTokens gives it, without
+      if (line[start] == '#' && RepeatedIf(line.substr(start), number)) {
+        keepAll_ = true;
+        statementFirst_ = statementLast_ = number;
+        body_ = Body();
+        return;
+      }
+      // "#EndIf" or "#Else" alone on its line: what EndStatement does with its one token, without
       // reading the line.
       if (const std::string_view word = AloneDirective(line.substr(start)); !word.empty()) {
         keepAll_ = true;
-        code_.tokens.push_back({XojoToken::Kind::Directive, word, number, static_cast<uint32_t>(start + 1)});
         statementFirst_ = statementLast_ = number;
-        EndStatement();
+        AloneEndIfOrElse(word, number);
         body_ = Body();
         return;
       }
@@ -106,9 +121,30 @@ class Scanner {
     }
     continuing_ = read.continues;
     if (!continuing_) {
+      const bool alone = fresh && statementFirst_ == number;  // the statement is this line's alone
+      madeIf_ = false;
       EndStatement();
+      if (madeIf_ && alone) {
+        readIfs_[readIfNext_] = {line.substr(start), madeIfCondition_, madeIfTargets_};
+        readIfNext_ = (readIfNext_ + 1) % readIfs_.size();
+      }
       body_ = Body();
     }
+  }
+
+  // A line of the form "#If CONDITION Then", up to its last byte, as one read before in this
+  // item: what EndStatement does with its tokens, with the condition's targets kept then.
+  bool RepeatedIf(std::string_view text, uint32_t number) {
+    if (text.size() < 4 || (text[1] | 0x20) != 'i') return false;
+    for (const ReadIf& r : readIfs_) {
+      if (r.line.size() != text.size() || std::memcmp(r.line.data(), text.data(), text.size()) != 0) continue;
+      OpenIf(number);
+      Take(ifs_.Top(), r.targets, r.condition);
+      if (tags_.Top().block >= 0)
+        code_.blocks[static_cast<size_t>(tags_.Top().block)].states.push_back({number + 1, state_});
+      return true;
+    }
+    return false;
   }
 
   // The tokens kept of a statement that is no directive, where the line is.
@@ -126,6 +162,20 @@ class Scanner {
     for (std::string_view word : {"If", "ElseIf", "Else", "EndIf"})
       if (StartsWithWord(text, word)) return true;
     return false;
+  }
+
+  // The statement `word` ("#EndIf" or "#Else", any case) alone at line `line`.
+  void AloneEndIfOrElse(std::string_view word, uint32_t line) {
+    const bool endIf = word.size() == 6;
+    if (ifs_.Empty()) throw Error(line, endIf ? std::string("#EndIf without #If") : std::string(word) + " without #If");
+    if (endIf) {
+      ifs_.Pop();
+      state_ = State(ifs_.Parent(Flags()));
+    } else {
+      Branch(ifs_.Top(), {}, true, line);
+    }
+    if (tags_.Top().block >= 0)
+      code_.blocks[static_cast<size_t>(tags_.Top().block)].states.push_back({line + 1, state_});
   }
 
   // "#EndIf" or "#Else" (any case) when `text` is that and blanks, else empty.
@@ -167,6 +217,7 @@ class Scanner {
       while (line < count && starts[line] <= hash) ++line;
       if (BlanksBetween(starts[line - 1], hash)) {  // the "#" starts its line
         next = line;
+        hashAt_ = hash - starts[line - 1];
         break;
       }
       at = hash + 1;
@@ -357,7 +408,7 @@ class Scanner {
       }
       block = static_cast<int>(code_.blocks.size() - 1);
     }
-    if (EqualsNoCase(name, "Events")) control_ = Word(rest);
+    if (kind != nullptr && kind->role == Role::Group) control_ = Word(rest);  // "#tag Events NAME"
     Targets flags = Flags();
     uint32_t undecided = tags_.Undecided();
     CompatibilityFlags(rest, line, flags, undecided);
@@ -385,7 +436,7 @@ class Scanner {
     if (tags_.Top().block >= 0 && !ifs_.Empty())
       throw Error(ifs_.Top().line,
                   "#If without #EndIf before the #tag End" + std::string(name) + " of line " + std::to_string(line));
-    if (EqualsNoCase(name, "Events")) control_ = {};
+    if (tags_.Top().Is(Role::Group)) control_ = {};  // the tag of `name`, "Events"
     tags_.Pop();
     if (ifs_.Empty()) state_ = State(Flags());
   }
@@ -449,6 +500,23 @@ class Scanner {
     state_ = State(f.current, f.undecided);
   }
 
+  // Branch for the condition of one line `condition`, whose targets are `c`.
+  void Take(IfFrame& f, const Targets& c, std::string_view condition) {
+    if (c.Any(Tri::Unknown) && f.Open()) {
+      code_.conditions.push_back({std::string(condition), f.undecided});
+      f.undecided = static_cast<uint32_t>(code_.conditions.size() - 1);
+    }
+    f.Take(c);
+    state_ = State(f.current, f.undecided);
+  }
+
+  // Opens the frame of an #If block at line `line`.
+  void OpenIf(uint32_t line) {
+    if (ifs_.Depth() >= kMaxIfDepth) throw Error(line, "#If blocks nest deeper than " + std::to_string(kMaxIfDepth));
+    const Targets parent = ifs_.Parent(Flags());
+    ifs_.Push({parent, kNowhere, parent, Undecided(), line});
+  }
+
   // Handles #If, #ElseIf, #Else and #EndIf; true when the statement was one.
   bool Directive(std::span<const XojoToken> t) {
     const XojoToken& d = t[0];
@@ -469,11 +537,19 @@ class Scanner {
         state_ = outer;
         return true;
       }
-      if (ifs_.Depth() >= kMaxIfDepth)
-        throw Error(d.line, "#If blocks nest deeper than " + std::to_string(kMaxIfDepth));
-      const Targets parent = ifs_.Parent(Flags());
-      ifs_.Push({parent, kNowhere, parent, Undecided(), d.line});
-      Branch(ifs_.Top(), condition(1), false, d.line);
+      OpenIf(d.line);
+      const std::span<const XojoToken> c = condition(1);
+      if (c.empty() || c.front().line != c.back().line) {
+        Branch(ifs_.Top(), c, false, d.line);
+        return true;
+      }
+      const Targets targets = Evaluate(c, d.line);
+      const std::string_view a = c.front().text, b = c.back().text;
+      const std::string_view text(a.data(), static_cast<size_t>(b.data() + b.size() - a.data()));
+      Take(ifs_.Top(), targets, text);
+      madeIf_ = true;  // kept for the same line again when it is the statement's only line
+      madeIfCondition_ = text;
+      madeIfTargets_ = targets;
     } else if (EqualsNoCase(d.text, "#ElseIf") || EqualsNoCase(d.text, "#Else")) {
       if (ifs_.Empty()) throw Error(d.line, std::string(d.text) + " without #If");
       const bool elseIf = EqualsNoCase(d.text, "#ElseIf") || (t.size() > 1 && IsWord(t[1], "If"));
@@ -552,6 +628,17 @@ class Scanner {
   std::array<Decided, 8> decided_{};
   size_t decidedNext_ = 0;
   bool continuing_ = false;
+  size_t hashAt_ = std::string_view::npos;  // where PassBody found the "#" that starts the next line, or npos
+  // The last "#If CONDITION Then" lines of this item read alone, from "#" to their last byte.
+  struct ReadIf {
+    std::string_view line, condition;
+    Targets targets;
+  };
+  std::array<ReadIf, 4> readIfs_{};
+  size_t readIfNext_ = 0;
+  bool madeIf_ = false;  // EndStatement read such an #If: its condition's text and targets
+  std::string_view madeIfCondition_;
+  Targets madeIfTargets_;
   std::string_view lastName_;  // the name of the last tag opened whose kind was looked up, and its kind
   const TagKind* lastKind_ = nullptr;
 };

@@ -217,11 +217,19 @@ TEST(ScannerBlocks, GivesTheEventsOfAGroupTheirControl) {
   const ItemCode code = Scan(
       "#tag WindowCode\n#tag Event\nSub Opening()\nEnd Sub\n#tag EndEvent\n#tag EndWindowCode\n"
       "#tag Events Download1\n#tag Event\nSub didFinish()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n"
-      "#tag Events Button1\n#tag Event\nSub Pressed()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n");
-  ASSERT_EQ(code.blocks.size(), 3u);
+      "#tag Events Button1\n#tag Event\nSub Pressed()\nEnd Sub\n#tag EndEvent\n#tag EndEvents\n"
+      "#tag WindowCode\n#tag Event\nSub Closing()\nEnd Sub\n#tag EndEvent\n#tag EndWindowCode\n"
+      "#tag events Button2\n#tag Event\nSub Pressed()\nEnd Sub\n#tag EndEvent\n"
+      "#tag Event\nSub Opening()\nEnd Sub\n#tag EndEvent\n#tag endevents\n"
+      "#tag WindowCode\n#tag Event\nSub Closing()\nEnd Sub\n#tag EndEvent\n#tag EndWindowCode\n");
+  ASSERT_EQ(code.blocks.size(), 7u);
   EXPECT_EQ(code.ControlOf(code.blocks[0]), "");
   EXPECT_EQ(code.ControlOf(code.blocks[1]), "Download1");
   EXPECT_EQ(code.ControlOf(code.blocks[2]), "Button1");
+  EXPECT_EQ(code.ControlOf(code.blocks[3]), "");  // after the group's end
+  EXPECT_EQ(code.ControlOf(code.blocks[4]), "Button2");
+  EXPECT_EQ(code.ControlOf(code.blocks[5]), "Button2");
+  EXPECT_EQ(code.ControlOf(code.blocks[6]), "");
   for (const Block& b : code.blocks) EXPECT_EQ(b.kind, Block::Kind::Event);
 }
 
@@ -423,6 +431,102 @@ TEST(ScannerBlocks, ReadsAnElseOrEndIfAloneAsWithAComment) {
     }
   EXPECT_EQ(Summary(MethodBody("  #If TargetWin32 Then\n  a = 1\n  #Else\n  b = 2\n  #EndIf\n")),
             "6-10: 6=TTFF 6=TTFF 8=FFTT 10=TTTT\n");
+}
+
+// A scan in full: its error, or each block's body and states with their undecided conditions,
+// and the item's own lines with theirs.
+std::string Detail(const std::string& text) {
+  try {
+    const ItemCode code = Scan(text);
+    const auto state = [&](uint32_t s) {
+      std::string d = Lanes(code.states[s].targets);
+      for (const std::string& c : code.Undecided(s)) d += "[" + c + "]";
+      return d;
+    };
+    std::string s;
+    for (const Block& b : code.blocks) {
+      s += std::to_string(b.bodyFirst) + '-' + std::to_string(b.bodyLast) + ':';
+      for (const Block::StateFrom& f : b.states) s += ' ' + std::to_string(f.line) + '=' + state(f.state);
+      for (const Statement& st : b.statements) s += " s" + std::to_string(st.line) + '=' + state(st.state);
+      s += '\n';
+    }
+    for (const Statement& st : code.headerLines) s += "h" + std::to_string(st.line) + '=' + state(st.state) + '\n';
+    return s;
+  } catch (const InputError& e) {
+    return e.message;
+  }
+}
+
+// An "#If CONDITION Then" line read before in the item is taken with the targets found then: the
+// same as each such line made different by a comment of its own, in every frame it opens in.
+TEST(ScannerBlocks, ReadsAnIfLineRepeatedAsAnother) {
+  const std::vector<std::string> lines = {"#If DebugBuild Then",
+                                          "  #If DebugBuild Then",
+                                          "#If DebugBuild  Then",
+                                          "#if debugbuild then",
+                                          "#If TargetMacOS Then",
+                                          "#If TargetWin32 Then",
+                                          "#If Not TargetWin32 Then",
+                                          "#If DebugBuild Then Return",
+                                          "#If DebugBuild _",
+                                          "#If DebugBuild Or _",
+                                          "#If DebugBuild",
+                                          "#If Then",
+                                          "#If TargetLinux Or DebugBuild Then",
+                                          "#IfX DebugBuild Then",
+                                          "#If (DebugBuild) Then",
+                                          "#If App.Flag Then",
+                                          "#If TargetMacOS Or DebugBuild Then"};
+  // Each line opens a block closed at once, or one of three nested blocks, in a method, outside
+  // any, in a frame false everywhere and in one undecided.
+  std::string body, item;
+  for (int round = 0; round < 2; ++round)
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      const std::string after = l.ends_with("Or _") ? "\n  TargetLinux Then\n" : l.ends_with("_") ? "\n  Then\n" : "\n";
+      const std::string close = l.ends_with("Return") || l.starts_with("#IfX") ? "" : "#EndIf\n";
+      body += "#If TargetMacOS Then\n" + l + after + "a = 1\n" + close + "#EndIf\n";
+      body += "#If DebugBuild Then\n" + l + after + "b = 1\n" + l + after + "c = 1\n" + close + close;
+      body += "#Else\n" + l + after + "d = 1\n" + close + "#EndIf\n";
+      item += l + after + "Inherits C" + std::to_string(i) + "\n" + close;
+    }
+  const auto text = [&](bool comments) {
+    std::string t = "#tag Class\nProtected Class Checks\n" + item + "#tag Method\nSub Run()\n" + body +
+                    "End Sub\n#tag EndMethod\n#tag EndClass\n";
+    if (!comments) return t;
+    std::string out;
+    size_t n = 0;
+    for (size_t at = 0; at < t.size();) {
+      const size_t end = t.find('\n', at);
+      const std::string_view line(t.data() + at, end - at);
+      out += line;
+      if (line.find("#If") != std::string_view::npos && !line.ends_with("_")) out += " // " + std::to_string(n++);
+      out += '\n';
+      at = end + 1;
+    }
+    return out;
+  };
+  const std::string plain = Detail(text(false));
+  EXPECT_EQ(plain, Detail(text(true)));
+  EXPECT_NE(plain.find("[DebugBuild]"), std::string::npos) << plain;
+  EXPECT_NE(plain.find("[TargetLinux Or DebugBuild]"), std::string::npos);
+  EXPECT_NE(plain.find("[DebugBuild Or TargetLinux]"), std::string::npos);
+  // The last line of an #If of two lines is no "#If CONDITION Then" line of its own.
+  const auto twoLines = [](const std::string& comment) {
+    return MethodBody("#If _\n#If TargetWin32 Then\na = 1\n#EndIf\n#If TargetWin32 Then" + comment +
+                      "\nb = 1\n#EndIf\n");
+  };
+  EXPECT_EQ(Detail(twoLines("")), Detail(twoLines(" // 1")));
+  // Past the depth limit with one line repeated, and with the same line in turn with another.
+  for (const std::string l : {"#If DebugBuild Then", "#If TargetWin32 Then"}) {
+    std::string deep, alternating;
+    for (size_t k = 0; k < 513; ++k) {
+      deep += l + "\n";
+      alternating += (k % 2 == 0 ? l : "#If TargetLinux Then") + "\n";
+    }
+    EXPECT_EQ(ErrorOf(MethodBody(deep)), "Items/Checks.xojo_code line 517: #If blocks nest deeper than 512");
+    EXPECT_EQ(ErrorOf(MethodBody(alternating)), "Items/Checks.xojo_code line 517: #If blocks nest deeper than 512");
+  }
 }
 
 // Where each body line is compiled: #If, #ElseIf, #Else and #EndIf, one-line #If and a method's
