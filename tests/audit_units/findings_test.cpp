@@ -234,6 +234,17 @@ TEST(MemberResolution, EventsAndConstructors) {
   EXPECT_NE(FittingConstructors(*request, 1)[0], FittingConstructors(*request, 3)[0]);
 }
 
+// Whether a match filled in kept room says what a new one says, and the first field where not.
+::testing::AssertionResult SameMatch(const MemberMatch& kept, const MemberMatch& fresh) {
+  if (kept.kind != fresh.kind) return ::testing::AssertionFailure() << "kind differs";
+  if (kept.owner != fresh.owner) return ::testing::AssertionFailure() << "owner differs";
+  if (kept.event != fresh.event) return ::testing::AssertionFailure() << "event differs";
+  if (kept.constant != fresh.constant) return ::testing::AssertionFailure() << "constant differs";
+  if (kept.property != fresh.property) return ::testing::AssertionFailure() << "property differs";
+  if (kept.fit != fresh.fit) return ::testing::AssertionFailure() << "fit differs";
+  return ::testing::AssertionSuccess();
+}
+
 // The answers kept for the last few queries are ResolveMember's: random queries over every class
 // and member name the plugin registers (and names it has none of), in random letter cases, each
 // flag and argument count, repeated so that most are answered from what is kept.
@@ -310,12 +321,7 @@ TEST(MemberResolution, KeptAnswersAsResolveMember) {
     SCOPED_TRACE(cls.name + "." + name);
     const MemberMatch& kept = cache.Resolve(cls, q);
     const MemberMatch fresh = ResolveMember(cls, q);
-    ASSERT_EQ(kept.kind, fresh.kind);
-    ASSERT_EQ(kept.owner, fresh.owner);
-    ASSERT_EQ(kept.event, fresh.event);
-    ASSERT_EQ(kept.constant, fresh.constant);
-    ASSERT_EQ(kept.property, fresh.property);
-    ASSERT_EQ(kept.fit, fresh.fit);
+    ASSERT_TRUE(SameMatch(kept, fresh));
   }
 }
 
@@ -332,12 +338,7 @@ TEST(MemberResolution, IntoKeptRoom) {
     ASSERT_NE(cls, nullptr);
     ResolveMember(*cls, c->query, kept);
     const MemberMatch fresh = ResolveMember(*cls, c->query);
-    EXPECT_EQ(kept.kind, fresh.kind);
-    EXPECT_EQ(kept.owner, fresh.owner);
-    EXPECT_EQ(kept.event, fresh.event);
-    EXPECT_EQ(kept.constant, fresh.constant);
-    EXPECT_EQ(kept.property, fresh.property);
-    EXPECT_EQ(kept.fit, fresh.fit);
+    EXPECT_TRUE(SameMatch(kept, fresh));
     if (fresh.kind == MemberMatch::Kind::None) {
       EXPECT_EQ(kept.owner, nullptr);  // no class declares it
     }
