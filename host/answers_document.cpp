@@ -2,6 +2,7 @@
 
 #include <array>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -104,11 +105,36 @@ ordered_json MemberJson(const ClassInfo& c, const MemberAnswer& m) {
           {"plain", m.plain}};
 }
 
+// The message on one line: a control character the document's strings bring in is written as an
+// escape ("\n", "\x01").
+std::string OneLine(const std::string& text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      line += c;
+    } else if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else {
+      static constexpr char kHex[] = "0123456789abcdef";
+      line += "\\x";
+      line += kHex[byte >> 4];
+      line += kHex[byte & 15];
+    }
+  }
+  return line;
+}
+
 // Reads one document, naming the place of the first fault: "classes[2].members[0].effects: ...".
 class Reader {
  public:
   [[noreturn]] static void Fail(const std::string& where, const std::string& what) {
-    throw AnswersError(where.empty() ? what : where + ": " + what);
+    throw AnswersError(OneLine(where.empty() ? what : where + ": " + what));
   }
   static const json& Field(const json& object, const std::string& where, const char* key) {
     const auto at = object.find(key);

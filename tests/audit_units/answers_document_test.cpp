@@ -46,6 +46,28 @@ TEST(AnswersDocument, WrittenAgainGivesTheSameBytes) {
                                    << std::string(differ.first, std::min(differ.first + 80, again.end()));
 }
 
+// A value the reader refuses is quoted on the message's one line, whatever bytes it holds.
+TEST(AnswersDocument, ARefusedValueIsQuotedOnOneLine) {
+  const std::string when = "\"when\": \"";
+  for (const auto& [inserted, shown] : {std::pair{std::string("\\n"), std::string("h\\ndleSet")},
+                                        std::pair{std::string("\\r\\t"), std::string("h\\r\\tdleSet")},
+                                        std::pair{std::string("\\u0001"), std::string("h\\x01dleSet")}}) {
+    std::string document = Document();
+    const size_t at = document.find(when + "handleSet\"");
+    ASSERT_NE(at, std::string::npos);
+    document.insert(at + when.size() + 1, inserted);  // "h" + inserted + "andleSet"
+    document.erase(at + when.size() + 1 + inserted.size(), 2);
+    try {
+      (void)ReadAnswers(document);
+      ADD_FAILURE() << "read: " << inserted;
+    } catch (const AnswersError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.find_first_of("\n\r\t\x01"), std::string::npos) << message;
+      EXPECT_NE(message.find(": \"" + shown + "\" is none of "), std::string::npos) << message;
+    }
+  }
+}
+
 TEST(AnswersDocument, ReproducesEveryFixtureReport) {
   const std::unique_ptr<const PluginAnswers> answers = ReadAnswers(Document());
   const AnswerBook book(*answers);
