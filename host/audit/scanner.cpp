@@ -29,15 +29,7 @@ class Scanner {
     const uint32_t count = code_.LineCount();
     for (uint32_t number = 1; number <= count; ++number) {
       if (body_ >= 0 && !continuing_) number = PassBody(number);
-      if (number <= count) {
-        // Line `number` without its line end, as LineAt gives it (1 <= number <= count).
-        const char* const text = code_.text.data();
-        const uint32_t from = code_.lineStarts[number - 1];
-        uint32_t to = code_.lineStarts[number];
-        if (to > from && text[to - 1] == '\n') --to;
-        if (to > from && text[to - 1] == '\r') --to;
-        Line(std::string_view(text + from, to - from), number);
-      }
+      if (number <= count) Line(LineOf(code_.text, code_.lineStarts, number), number);
     }
     if (continuing_) EndStatement();
     for (const OpenTag& t : tags_.Open()) {

@@ -44,14 +44,18 @@ std::vector<std::string_view> SplitLines(std::string_view text);
 // any "\r", also at "\r\n" and "\r". For a text of up to 4 GiB.
 std::vector<uint32_t> LineStarts(std::string_view text);
 
-// Line n of a text, without its line end.
-inline std::string_view LineAt(std::string_view text, const std::vector<uint32_t>& starts, uint32_t number) {
-  if (number < 1 || number >= starts.size()) return {};
+// Line n of a text, without its line end, for an n that is a line's (1 <= n < starts.size()).
+inline std::string_view LineOf(std::string_view text, const std::vector<uint32_t>& starts, uint32_t number) {
   size_t end = starts[number];
   const size_t start = starts[number - 1];
   if (end > start && text[end - 1] == '\n') --end;
   if (end > start && text[end - 1] == '\r') --end;
-  return text.substr(start, end - start);
+  return std::string_view(text.data() + start, end - start);
+}
+// Line n of a text, without its line end; empty for an n that is no line's.
+inline std::string_view LineAt(std::string_view text, const std::vector<uint32_t>& starts, uint32_t number) {
+  if (number < 1 || number >= starts.size()) return {};
+  return LineOf(text, starts, number);
 }
 
 struct XojoToken {
