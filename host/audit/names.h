@@ -72,6 +72,14 @@ V Lookup(const NameMap<V>& map, std::string_view key) {
   return at == map.end() ? V{} : at->second;
 }
 
+// f(x, y) for x each case of `a` and y each case of `b` (the same byte where it is no letter): a
+// filter set for all four finds the two bytes in any case as they stand.
+template <typename F>
+void EachCase(char a, char b, F&& f) {
+  for (const char x : {AsciiLower(a), AsciiUpper(a)})
+    for (const char y : {AsciiLower(b), AsciiUpper(b)}) f(x, y);
+}
+
 // A quick test before a hash lookup: whether a name may be among those added, from its length
 // and its first and last letters (ASCII case ignored). Never false for a name that was added.
 class NameFilter {
@@ -81,12 +89,10 @@ class NameFilter {
     bits_[k >> 6] |= uint64_t{1} << (k & 63);
     if (name.empty()) return;
     // Both cases of each of the last two bytes: MayEnd looks at the bytes as they stand.
-    const char prev = name.size() > 1 ? name[name.size() - 2] : '\0', last = name.back();
-    for (const char p : {AsciiLower(prev), AsciiUpper(prev)})
-      for (const char l : {AsciiLower(last), AsciiUpper(last)}) {
-        const unsigned e = EndKey(p, l);
-        ends_[e >> 6] |= uint64_t{1} << (e & 63);
-      }
+    EachCase(name.size() > 1 ? name[name.size() - 2] : '\0', name.back(), [&](char p, char l) {
+      const unsigned e = EndKey(p, l);
+      ends_[e >> 6] |= uint64_t{1} << (e & 63);
+    });
   }
   bool MayHave(std::string_view name) const {
     const unsigned k = Key(name);
@@ -121,12 +127,10 @@ class StartFilter {
   void Add(std::string_view name) {
     if (name.empty()) return;
     // Both cases of each of the first two bytes: MayStart looks at the bytes as they stand.
-    const char first = name[0], second = name.size() > 1 ? name[1] : '\0';
-    for (const char a : {AsciiLower(first), AsciiUpper(first)})
-      for (const char b : {AsciiLower(second), AsciiUpper(second)}) {
-        const unsigned k = Key(a, b);
-        bits_[k >> 6] |= uint64_t{1} << (k & 63);
-      }
+    EachCase(name[0], name.size() > 1 ? name[1] : '\0', [&](char a, char b) {
+      const unsigned k = Key(a, b);
+      bits_[k >> 6] |= uint64_t{1} << (k & 63);
+    });
   }
   bool MayStart(char first, char second) const {
     const unsigned k = Key(first, second);
